@@ -1,0 +1,49 @@
+#pragma once
+// The one small interface through which a program shows message, input and file dialogs.
+// Programs install a Qt implementation; tests install one that answers from a script.
+// Without one, messages go to stderr and questions get their default answer.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace travon {
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+class DialogProvider {
+ public:
+  virtual ~DialogProvider() = default;
+  virtual void ShowMessage(const std::string& text) = 0;
+  // Question with buttons; returns the button chosen.
+  virtual MsgResult Ask(const std::string& caption, const std::string& text, MsgButtons buttons) = 0;
+  // Input box: the edited value, or nothing when cancelled.
+  virtual std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
+                                                const std::string& value) = 0;
+  // File dialogs. filter is in Qt's form ("Model (*.ini);;All files (*)"). Nothing when cancelled.
+  virtual std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
+                                                  const std::string& filter) = 0;
+  virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
+                                                  const std::string& filter) = 0;
+};
+
+// The provider in force (a stderr fallback when none is installed).
+DialogProvider& Dialogs();
+
+// Installs a provider for the lifetime of the object; the one before comes back afterwards.
+class ScopedDialogProvider {
+ public:
+  explicit ScopedDialogProvider(std::unique_ptr<DialogProvider> provider);
+  ~ScopedDialogProvider();
+  ScopedDialogProvider(const ScopedDialogProvider&) = delete;
+  ScopedDialogProvider& operator=(const ScopedDialogProvider&) = delete;
+  DialogProvider& provider() { return *provider_; }
+
+ private:
+  std::unique_ptr<DialogProvider> provider_;
+  DialogProvider* previous_;
+};
+
+}  // namespace travon

@@ -1,0 +1,54 @@
+#pragma once
+// Error channel and debug output: ShowError / ShowMsg, the process-wide ErrorHook,
+// DebugOut to the optional debug library libWexlog.so (or stderr), developer mode.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace travon {
+
+// Message kinds passed to ShowError and the hook.
+enum : std::uint8_t { mkNone = 0, mkError = 1, mkWarning = 2, mkInformation = 3, mkText = 4 };
+
+// A method reference: the receiver identifies who installed it, Method does the work.
+struct TErrorHook {
+  const void* Receiver = nullptr;
+  std::function<void(const std::string& msg, std::uint8_t kind)> Method;
+  // Set when its operation part is not empty.
+  explicit operator bool() const { return static_cast<bool>(Method); }
+};
+
+TErrorHook GetErrorHook();
+void SetErrorHook(TErrorHook hook);
+
+// Installs a hook for the lifetime of the object and keeps the one it replaced. On destruction the
+// previous hook comes back only while this installation is still the current hook.
+class ScopedErrorHook {
+ public:
+  ScopedErrorHook(const void* receiver, std::function<void(const std::string&, std::uint8_t)> method);
+  ~ScopedErrorHook();
+  ScopedErrorHook(const ScopedErrorHook&) = delete;
+  ScopedErrorHook& operator=(const ScopedErrorHook&) = delete;
+
+ private:
+  TErrorHook previous_;
+  const void* receiver_;
+};
+
+// Reports a message: to the hook when one is set, else as a message box (ShowMsg).
+// Called off the main thread, the report is handed to the main thread and the caller waits.
+void ShowError(const std::string& msg, std::uint8_t kind = mkError);
+// Modal message box with OK through the program's dialog interface (stderr without one).
+void ShowMsg(const std::string& text);
+
+void DebugOut(const std::string& line);
+void DebugOutLines(const std::string& text);
+bool DebugLibLoaded();
+bool DevEnvironmentPresent();
+
+void OpenDebugOutput();
+void CloseDebugOutput();
+void ClearDebugLibHandle();
+
+}  // namespace travon

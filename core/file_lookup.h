@@ -1,0 +1,26 @@
+#pragma once
+// File names are looked up by their exact name, then case-insensitively in their folder.
+
+#include <string>
+#include <string_view>
+
+namespace travon {
+
+// The existing file or folder the path names, exactly or by a case-insensitive match of its
+// last component; the path unchanged when nothing matches.
+std::string FindFileNoCase(const std::string& path);
+bool FileExistsNoCase(const std::string& path);
+// The path with its extension replaced (ext includes the point, e.g. ".INI"), then looked up:
+// an existing file of any case is returned with its own spelling, else the new name as given.
+std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext);
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
+// Writes a temporary file beside the target and renames it over the target; a failed write
+// leaves the old file untouched. Refuses an empty path.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Folder of the running executable, and the folder "beside the program" (that folder when
+// writable, else the per-user application data folder, created on demand).
+std::string ExecutableFolder();
+std::string BesideProgramFolder();
+
+}  // namespace travon

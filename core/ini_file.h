@@ -1,0 +1,63 @@
+#pragma once
+// In-memory INI file: sections and keys in file order, names compared without case but kept as
+// written, a section with an empty name ("[]"), values kept raw. Written whole and atomically.
+
+#include <string>
+#include <vector>
+
+namespace travon {
+
+class TMemIniFile {
+ public:
+  TMemIniFile() = default;
+  // Loads the file (case-insensitive lookup, Windows-1252 or UTF-8); a missing file gives an empty INI.
+  explicit TMemIniFile(const std::string& file_name);
+
+  const std::string& FileName() const { return file_name_; }
+  void Rename(const std::string& file_name, bool reload);
+
+  // Lines of the file; SetStrings parses lines as a file would be.
+  std::vector<std::string> GetStrings() const;
+  void SetStrings(const std::vector<std::string>& lines);
+  void Clear();
+
+  bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& key) const;
+  std::vector<std::string> ReadSections() const;
+  std::vector<std::string> ReadSection(const std::string& section) const;        // key names
+  std::vector<std::string> ReadSectionValues(const std::string& section) const;  // "key=value"
+
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+  // Decimal or "$"/"0x" hexadecimal; def when missing or not a number.
+  int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  // Non-zero integer is true; def when missing or not a number.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+  // A new section is appended at the end, a new key at the end of its section.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int value);
+  void WriteBool(const std::string& section, const std::string& key, bool value);  // "1" / "0"
+
+  void EraseSection(const std::string& section);
+  void DeleteKey(const std::string& section, const std::string& key);
+
+  // Writes the whole file (Windows-1252, CR LF) atomically to FileName(). False on failure.
+  bool UpdateFile(std::string* error = nullptr) const;
+
+ private:
+  struct Entry {
+    std::string key;
+    std::string value;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+  };
+  Section* FindSection(const std::string& name);
+  const Section* FindSection(const std::string& name) const;
+
+  std::string file_name_;
+  std::vector<Section> sections_;
+};
+
+}  // namespace travon

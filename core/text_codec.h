@@ -1,0 +1,28 @@
+#pragma once
+// Model files are Windows-1252 with CR LF; inside the program text is UTF-8.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace travon {
+
+std::string Cp1252ToUtf8(std::string_view bytes);
+// Characters without a Windows-1252 code become '?'.
+std::string Utf8ToCp1252(std::string_view utf8);
+bool IsValidUtf8(std::string_view bytes);
+// A file's bytes as UTF-8: taken as UTF-8 when valid UTF-8 holding non-ASCII bytes, else as Windows-1252.
+std::string DecodeFileText(std::string_view bytes);
+// Splits at CR LF, LF and CR. A final line end gives no extra empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+// Number of characters (code points) of a UTF-8 text.
+std::size_t Utf8Length(std::string_view utf8);
+
+// Reads a model text file (case-insensitive lookup) as UTF-8 lines; nothing when it cannot be read.
+std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path);
+// Writes UTF-8 lines as Windows-1252, each ended by CR LF, atomically. False (and error) on failure.
+bool WriteTextFileLines(const std::string& path, const std::vector<std::string>& lines,
+                        std::string* error = nullptr);
+
+}  // namespace travon
