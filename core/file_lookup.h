@@ -19,7 +19,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
 // leaves the old file untouched. Refuses an empty path.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // Folder of the running executable, and the folder "beside the program" (that folder when
-// writable, else the per-user application data folder, created on demand).
+// writable, else the per-user application data folder "$XDG_DATA_HOME/Travon" or
+// "~/.local/share/Travon", created on demand). Both without a final "/".
 std::string ExecutableFolder();
 std::string BesideProgramFolder();
 

@@ -1,6 +1,11 @@
 #pragma once
 // In-memory INI file: sections and keys in file order, names compared without case but kept as
 // written, a section with an empty name ("[]"), values kept raw. Written whole and atomically.
+// A key is the text before the first "=" (compared without surrounding blanks); the rest of the
+// line is its value, unchanged. Blank lines, comment lines and lines without "=" stay where they
+// are but are no keys. Lines before the first section header belong to no section: they are kept
+// for writing back but cannot be read or written by name ("[]" is a section of its own).
+// Where a section name appears twice, lookups use its first occurrence.
 
 #include <string>
 #include <vector>
@@ -46,13 +51,16 @@ class TMemIniFile {
 
  private:
   struct Entry {
-    std::string key;
+    std::string key;    // the whole line when !is_key
     std::string value;
+    bool is_key = true;
   };
   struct Section {
     std::string name;
     std::vector<Entry> entries;
+    bool has_header = true;  // false only for the lines before the first header
   };
+  void Load();
   Section* FindSection(const std::string& name);
   const Section* FindSection(const std::string& name) const;
 

@@ -21,7 +21,8 @@ std::size_t Utf8Length(std::string_view utf8);
 
 // Reads a model text file (case-insensitive lookup) as UTF-8 lines; nothing when it cannot be read.
 std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path);
-// Writes UTF-8 lines as Windows-1252, each ended by CR LF, atomically. False (and error) on failure.
+// Writes UTF-8 lines as Windows-1252, each ended by CR LF, atomically, over an existing file of
+// any case. False (and error) on failure.
 bool WriteTextFileLines(const std::string& path, const std::vector<std::string>& lines,
                         std::string* error = nullptr);
 

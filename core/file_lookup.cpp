@@ -1,0 +1,236 @@
+#include "core/file_lookup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace travon {
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ErrnoText(const std::string& what, const std::string& path, int err) {
+  return what + " \"" + path + "\": " + std::strerror(err);
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Close() {
+    int rc = 0;
+    if (fd_ >= 0) rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool MakeFolders(const std::string& path) {
+  std::size_t pos = 0;
+  while (true) {
+    pos = path.find('/', pos + 1);
+    const std::string part = path.substr(0, pos);
+    if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (pos == std::string::npos) break;
+  }
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string FindFileNoCase(const std::string& path) {
+  if (path.empty() || path.back() == '/' || Exists(path)) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name == "." || name == "..") return path;
+
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return path;
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (EqualNoCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  if (matches.empty()) return path;
+  // Several spellings of one name: take the same one every time.
+  std::sort(matches.begin(), matches.end());
+  return prefix + matches.front();
+}
+
+bool FileExistsNoCase(const std::string& path) {
+  if (path.empty()) return false;
+  return Exists(FindFileNoCase(path));
+}
+
+std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  std::string changed = path;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) changed.erase(dot);
+  changed += ext;
+  return FindFileNoCase(changed);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error) {
+  bytes.clear();
+  if (path.empty()) {
+    SetError(error, "No file name given");
+    return false;
+  }
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
+    SetError(error, ErrnoText("Cannot open", path, errno));
+    return false;
+  }
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, ErrnoText("Cannot read", path, errno));
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  if (path.empty() || path.back() == '/') {
+    SetError(error, "No file name given");
+    return false;
+  }
+  // A symbolic link keeps pointing at the file it names: the file behind it is replaced.
+  std::string target = path;
+  struct stat link_st{};
+  if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (resolved) target = resolved.get();
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd_value = -1;
+  for (int attempt = 0; attempt < 100 && fd_value < 0; ++attempt) {
+    temp = folder + "/." + name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd_value = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_value < 0 && errno != EEXIST) break;
+  }
+  FileDescriptor fd(fd_value);
+  if (!fd.Valid()) {
+    SetError(error, ErrnoText("Cannot write", path, errno));
+    return false;
+  }
+  const auto fail = [&](const char* what) {
+    const int err = errno;
+    fd.Close();
+    ::unlink(temp.c_str());
+    SetError(error, ErrnoText(what, path, err));
+    return false;
+  };
+  struct stat old_st{};
+  if (::stat(target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
+    ::fchmod(fd.Get(), old_st.st_mode & 07777);  // the replacement keeps the old file's permissions
+  }
+  if (!WriteAll(fd.Get(), bytes)) return fail("Cannot write");
+  if (::fsync(fd.Get()) != 0) return fail("Cannot write");
+  if (fd.Close() != 0) return fail("Cannot write");
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Cannot replace");
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Valid()) ::fsync(dir.Get());
+  return true;
+}
+
+std::string ExecutableFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string exe(buffer, static_cast<std::size_t>(n));
+  const std::size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+std::string BesideProgramFolder() {
+  const std::string exe_folder = ExecutableFolder();
+  if (::access(exe_folder.c_str(), W_OK) == 0) return exe_folder;
+  std::string data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    data = xdg;
+  } else {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && env[0] == '/') {
+      home = env;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+      home = pw->pw_dir;
+    }
+    if (home.empty()) return exe_folder;
+    data = home + "/.local/share";
+  }
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  const std::string folder = data + "/Travon";
+  MakeFolders(folder);
+  return folder;
+}
+
+}  // namespace travon
