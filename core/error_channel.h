@@ -3,6 +3,7 @@
 // DebugOut to the optional debug library libWexlog.so (or stderr), developer mode.
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,7 @@ class ScopedErrorHook {
 
  private:
   TErrorHook previous_;
+  const void* previous_installer_ = nullptr;
   const void* receiver_;
 };
 
@@ -47,8 +49,33 @@ void DebugOutLines(const std::string& text);
 bool DebugLibLoaded();
 bool DevEnvironmentPresent();
 
+// The ten text-channel records handed by address to the debug library, which sets them up.
+struct TDebugChannel {
+  void* Handle;
+  std::uint32_t Kind;
+  std::uint32_t Flags;
+  char Name[48];
+};
+inline constexpr int kDebugChannelCount = 10;
+
+// The library's exports: "DBVantorVersion23", "OpenDebugChannels", "CloseDebugChannels".
+// The output argument is the address of the stream DebugOut writes to while the library is loaded.
+using TDBVantorVersion23Proc = void (*)();
+using TDebugChannelsProc = void (*)(std::FILE** output, TDebugChannel* channels);
+
+// The cached library handle, or the result of a fresh load attempt (not stored) when none is cached.
+void* VantorDebugDLL_GetHandle();
+void DynDBVantorVersion23();
+void DynOpenDebugChannels(std::FILE** output, TDebugChannel* channels);
+void DynCloseDebugChannels(std::FILE** output, TDebugChannel* channels);
+
+// Start-up and end work: version and channel opening, channel closing and forgetting the handle.
 void OpenDebugOutput();
 void CloseDebugOutput();
 void ClearDebugLibHandle();
+
+// Tests only: the folder searched for libWexlog.so and devmode in place of the program's
+// (an empty text goes back to the program's folder).
+void SetProgramFolderForTesting(const std::string& folder);
 
 }  // namespace travon

@@ -1,0 +1,286 @@
+#include "core/error_channel.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "core/dialogs.h"
+#include "core/file_lookup.h"
+#include "core/main_thread.h"
+
+namespace travon {
+
+namespace {
+
+constexpr const char* kLibraryName = "libWexlog.so";
+constexpr const char* kDevModeName = "devmode";
+
+// The hook slot: the hook and the ScopedErrorHook that installed it (none for SetErrorHook).
+struct HookSlot {
+  TErrorHook hook;
+  const void* installer = nullptr;
+};
+
+struct HookState {
+  std::mutex mutex;
+  HookSlot current;
+  std::vector<ScopedErrorHook*> scopes;  // live installations
+};
+
+HookState& Hooks() {
+  static HookState state;
+  return state;
+}
+
+struct DebugState {
+  std::atomic<void*> handle{nullptr};
+  std::mutex output_mutex;
+  std::FILE* output = stdout;
+  TDebugChannel channels[kDebugChannelCount] = {};
+  std::mutex folder_mutex;
+  std::string test_folder;
+};
+
+DebugState& Debug() {
+  static DebugState state;
+  return state;
+}
+
+std::string TestFolder() {
+  DebugState& d = Debug();
+  std::lock_guard lock(d.folder_mutex);
+  return d.test_folder;
+}
+
+std::string LibraryFolder() {
+  std::string folder = TestFolder();
+  return folder.empty() ? ExecutableFolder() : folder;
+}
+
+std::string DevModeFolder() {
+  std::string folder = TestFolder();
+  return folder.empty() ? BesideProgramFolder() : folder;
+}
+
+std::string JoinPath(const std::string& folder, const char* name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// Writes all bytes to a descriptor; a debugger output that fails is not reported.
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string ExceptionText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+void* Symbol(void* handle, const char* name) { return ::dlsym(handle, name); }
+
+}  // namespace
+
+TErrorHook GetErrorHook() {
+  HookState& h = Hooks();
+  std::lock_guard lock(h.mutex);
+  return h.current.hook;
+}
+
+void SetErrorHook(TErrorHook hook) {
+  HookState& h = Hooks();
+  std::lock_guard lock(h.mutex);
+  h.current.hook = std::move(hook);
+  h.current.installer = nullptr;
+}
+
+// Each installation keeps the slot it replaced. Leaving while it is current puts that slot back;
+// leaving while another is current hands the kept slot to the installation that replaced this one,
+// so a hook is never restored after its owner has gone.
+ScopedErrorHook::ScopedErrorHook(const void* receiver, std::function<void(const std::string&, std::uint8_t)> method)
+    : receiver_(receiver) {
+  HookState& h = Hooks();
+  std::lock_guard lock(h.mutex);
+  previous_ = std::move(h.current.hook);
+  previous_installer_ = h.current.installer;
+  h.current.hook = TErrorHook{receiver, std::move(method)};
+  h.current.installer = this;
+  h.scopes.push_back(this);
+}
+
+ScopedErrorHook::~ScopedErrorHook() {
+  HookState& h = Hooks();
+  std::lock_guard lock(h.mutex);
+  if (h.current.installer == this) {
+    h.current.hook = std::move(previous_);
+    h.current.installer = previous_installer_;
+  } else {
+    for (ScopedErrorHook* scope : h.scopes) {
+      if (scope->previous_installer_ == this) {
+        scope->previous_ = std::move(previous_);
+        scope->previous_installer_ = previous_installer_;
+        break;
+      }
+    }
+  }
+  h.scopes.erase(std::remove(h.scopes.begin(), h.scopes.end(), this), h.scopes.end());
+}
+
+void ShowError(const std::string& msg, std::uint8_t kind) {
+  if (!IsMainThread()) {
+    RunOnMainThread([&] { ShowError(msg, kind); });
+    return;
+  }
+  const TErrorHook hook = GetErrorHook();
+  if (hook)
+    hook.Method(msg, kind);
+  else
+    ShowMsg(msg);
+}
+
+void ShowMsg(const std::string& text) {
+  if (!IsMainThread()) {
+    RunOnMainThread([&] { ShowMsg(text); });
+    return;
+  }
+  Dialogs().ShowMessage(text);
+}
+
+void DebugOut(const std::string& line) {
+  DebugState& d = Debug();
+  if (d.handle.load() == nullptr) {
+    WriteAll(STDERR_FILENO, ">>>\r\n" + line + "\r\n<<<");
+    return;
+  }
+  std::lock_guard lock(d.output_mutex);
+  std::FILE* out = d.output;
+  if (out == nullptr) throw std::runtime_error("DebugOut: no output stream");
+  static constexpr char kEnd[] = {'\0', '\r', '\n'};
+  if (std::fwrite(line.data(), 1, line.size(), out) != line.size() ||
+      std::fwrite(kEnd, 1, sizeof kEnd, out) != sizeof kEnd || std::fflush(out) != 0)
+    throw std::runtime_error(std::string("DebugOut: ") + std::strerror(errno));
+}
+
+void DebugOutLines(const std::string& text) {
+  std::string line;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\0') {
+      DebugOut(line);
+      return;
+    }
+    if (c == '\r') {
+      // skipped
+    } else if (c == '\n') {
+      DebugOut(line);
+      line.clear();
+    } else if (line.size() > 250) {
+      DebugOut(line);
+      line.assign(1, c);
+    } else {
+      line += c;
+    }
+    if (i + 1 == n && c != '\n') DebugOut(line);
+  }
+}
+
+bool DebugLibLoaded() { return Debug().handle.load() != nullptr; }
+
+bool DevEnvironmentPresent() {
+  std::error_code ec;
+  return std::filesystem::exists(JoinPath(DevModeFolder(), kDevModeName), ec);
+}
+
+void* VantorDebugDLL_GetHandle() {
+  if (void* handle = Debug().handle.load()) return handle;
+  try {
+    const std::string path = JoinPath(LibraryFolder(), kLibraryName);
+    if (path.front() != '/') return nullptr;  // only an absolute path, never the loader's search
+    return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  } catch (...) {
+    ShowMsg("VantorDebugDLL_GetHandle: " + ExceptionText(std::current_exception()));
+  }
+  return nullptr;
+}
+
+void DynDBVantorVersion23() {
+  void* handle = VantorDebugDLL_GetHandle();
+  Debug().handle.store(handle);
+  if (handle == nullptr) return;
+  auto proc = reinterpret_cast<TDBVantorVersion23Proc>(Symbol(handle, "DBVantorVersion23"));
+  if (proc == nullptr) return;
+  try {
+    proc();
+  } catch (...) {
+    ShowMsg("DynDBVantorVersion23: " + ExceptionText(std::current_exception()));
+  }
+}
+
+void DynOpenDebugChannels(std::FILE** output, TDebugChannel* channels) {
+  void* handle = VantorDebugDLL_GetHandle();
+  Debug().handle.store(handle);
+  if (handle == nullptr) return;
+  auto proc = reinterpret_cast<TDebugChannelsProc>(Symbol(handle, "OpenDebugChannels"));
+  if (proc == nullptr) return;
+  try {
+    proc(output, channels);
+  } catch (...) {
+    ShowMsg("DynOpenDebugChannels: " + ExceptionText(std::current_exception()));
+  }
+}
+
+void DynCloseDebugChannels(std::FILE** output, TDebugChannel* channels) {
+  void* handle = VantorDebugDLL_GetHandle();
+  Debug().handle.store(handle);
+  if (handle == nullptr) return;
+  auto proc = reinterpret_cast<TDebugChannelsProc>(Symbol(handle, "CloseDebugChannels"));
+  if (proc == nullptr) return;
+  try {
+    proc(output, channels);
+  } catch (...) {
+    // the end work goes on
+  }
+}
+
+void OpenDebugOutput() {
+  DebugState& d = Debug();
+  DynDBVantorVersion23();
+  DynOpenDebugChannels(&d.output, d.channels);
+}
+
+void CloseDebugOutput() {
+  DebugState& d = Debug();
+  DynCloseDebugChannels(&d.output, d.channels);
+  ClearDebugLibHandle();
+}
+
+void ClearDebugLibHandle() { Debug().handle.store(nullptr); }
+
+void SetProgramFolderForTesting(const std::string& folder) {
+  DebugState& d = Debug();
+  std::lock_guard lock(d.folder_mutex);
+  d.test_folder = folder;
+}
+
+}  // namespace travon

@@ -1,0 +1,26 @@
+#pragma once
+// Message, input and file dialogs on Qt widgets.
+
+#include <memory>
+
+#include "core/dialogs.h"
+
+namespace travon {
+
+class QtDialogProvider final : public DialogProvider {
+ public:
+  void ShowMessage(const std::string& text) override;
+  MsgResult Ask(const std::string& caption, const std::string& text, MsgButtons buttons) override;
+  std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
+                                        const std::string& value) override;
+  std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
+                                          const std::string& filter) override;
+  std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
+                                          const std::string& filter) override;
+};
+
+// Installs the Qt dialogs for as long as the returned object lives. Call it after the
+// QApplication has been created and keep the result until the application ends.
+[[nodiscard]] std::unique_ptr<ScopedDialogProvider> InstallQtDialogs();
+
+}  // namespace travon
