@@ -31,13 +31,15 @@ bool IsWord(std::string_view upper, const auto& words) {
   return std::find(words.begin(), words.end(), upper) != words.end();
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
   std::size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
+  for (std::size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(text, pos, hit - pos);
+    out.append(to);
   }
-  return text;
+  out.append(text, pos, std::string::npos);
+  return out;
 }
 
 std::string RemoveChar(std::string text, char c) {
