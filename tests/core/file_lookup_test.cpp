@@ -1,0 +1,126 @@
+#include "core/file_lookup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/temp_folder.h"
+
+namespace travon {
+namespace {
+
+class FileLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("Modell1.INI", "ini");
+    dir_.Write("Modell1.GLM", "glm");
+    std::filesystem::create_directory(dir_ / "Sub");
+  }
+  test::TempFolder dir_;
+};
+
+TEST_F(FileLookupTest, FindsExactThenAnyCaseMatch) {
+  struct Case {
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"Modell1.INI", "Modell1.INI"},   // exact
+      {"modell1.ini", "Modell1.INI"},   // other case
+      {"MODELL1.glm", "Modell1.GLM"},   //
+      {"sub", "Sub"},                   // a folder too
+      {"Modell2.INI", "Modell2.INI"},   // missing: unchanged
+      {"Modell1.INI2", "Modell1.INI2"}, // no prefix match
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindFileNoCase(dir_ / c.asked), dir_ / c.found) << c.asked;
+  }
+  EXPECT_TRUE(FileExistsNoCase(dir_ / "modell1.Ini"));
+  EXPECT_FALSE(FileExistsNoCase(dir_ / "Modell2.INI"));
+  EXPECT_FALSE(FileExistsNoCase(""));
+  EXPECT_EQ(FindFileNoCase(""), "");
+  EXPECT_EQ(FindFileNoCase(dir_ / "nofolder/modell1.ini"), dir_ / "nofolder/modell1.ini");
+}
+
+TEST_F(FileLookupTest, RelativeNamesAreLookedUpInTheCurrentFolder) {
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  EXPECT_EQ(FindFileNoCase("MODELL1.ini"), "Modell1.INI");
+  EXPECT_EQ(ChangeFileExtNoCase("Modell1.GLM", ".ini"), "Modell1.INI");
+  std::filesystem::current_path(old);
+}
+
+TEST_F(FileLookupTest, ChangeFileExtFindsTheExistingSpelling) {
+  EXPECT_EQ(ChangeFileExtNoCase(dir_ / "Modell1.GLM", ".ini"), dir_ / "Modell1.INI");
+  EXPECT_EQ(ChangeFileExtNoCase(dir_ / "Modell1.GLM", ".INI"), dir_ / "Modell1.INI");
+  EXPECT_EQ(ChangeFileExtNoCase(dir_ / "Modell1", ".glm"), dir_ / "Modell1.GLM");
+  // Not there yet: the new name as given.
+  EXPECT_EQ(ChangeFileExtNoCase(dir_ / "Modell1.INI", ".GA1"), dir_ / "Modell1.GA1");
+  EXPECT_EQ(ChangeFileExtNoCase(dir_ / "a.b/Modell1", ".GA2"), dir_ / "a.b/Modell1.GA2");
+}
+
+TEST_F(FileLookupTest, ReadWholeFile) {
+  dir_.Write("bin", std::string("a\0b\r\n\xFF", 6));
+  std::string bytes, error;
+  ASSERT_TRUE(ReadWholeFile(dir_ / "bin", bytes, &error)) << error;
+  EXPECT_EQ(bytes, std::string("a\0b\r\n\xFF", 6));
+  EXPECT_FALSE(ReadWholeFile(dir_ / "missing", bytes, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(ReadWholeFile(dir_ / "Sub", bytes));
+  EXPECT_FALSE(ReadWholeFile("", bytes));
+}
+
+TEST_F(FileLookupTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+  ASSERT_EQ(::chmod((dir_ / "Modell1.INI").c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "Modell1.INI", "new", &error)) << error;
+  EXPECT_EQ(dir_.Read("Modell1.INI"), "new");
+  struct stat st{};
+  ASSERT_EQ(::stat((dir_ / "Modell1.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "Fresh.GA1", ""));
+  EXPECT_EQ(dir_.Read("Fresh.GA1"), "");
+  EXPECT_EQ(dir_.Count(), 4u);  // two files, Sub, Fresh.GA1
+}
+
+TEST_F(FileLookupTest, AtomicWriteFollowsASymbolicLink) {
+  std::filesystem::create_symlink(dir_ / "Modell1.INI", dir_ / "link.ini");
+  ASSERT_TRUE(WriteFileAtomically(dir_ / "link.ini", "through link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.ini"));
+  EXPECT_EQ(dir_.Read("Modell1.INI"), "through link");
+}
+
+TEST_F(FileLookupTest, FailedWriteLeavesTheOldFile) {
+  std::string error;
+  // The target is a folder: the rename fails after the temporary was written.
+  std::filesystem::create_directory(dir_ / "Sub/Busy.INI");
+  dir_.Write("Sub/Busy.INI/inner", "x");
+  EXPECT_FALSE(WriteFileAtomically(dir_ / "Sub/Busy.INI", "new", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "Sub/Busy.INI"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "Sub"), {}), 1);  // no temporary left
+
+  EXPECT_FALSE(WriteFileAtomically(dir_ / "missing/Modell1.INI", "new", &error));
+  EXPECT_FALSE(WriteFileAtomically("", "new", &error));
+  EXPECT_FALSE(WriteFileAtomically(dir_.Path() + "/", "new", &error));
+  EXPECT_EQ(dir_.Read("Modell1.INI"), "ini");
+}
+
+TEST(ProgramFolder, ExecutableFolderHoldsThisTest) {
+  const std::string folder = ExecutableFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(folder.back(), '/');
+  EXPECT_TRUE(std::filesystem::exists(folder + "/test_core"));
+  const std::string beside = BesideProgramFolder();
+  if (::access(folder.c_str(), W_OK) == 0) {
+    EXPECT_EQ(beside, folder);
+  } else {
+    EXPECT_TRUE(std::filesystem::is_directory(beside));
+  }
+}
+
+}  // namespace
+}  // namespace travon
