@@ -1,6 +1,7 @@
 #pragma once
 // Guards a handler (a timer's, typically) that a wait inside it could run again: the nested
-// call finds the flag set and returns at once.
+// call finds the flag set and returns at once. (Qt does not fire a timer again while its own
+// handler runs, but a wait lets every other timer and event in.)
 //
 //   ReentryGuard guard(in_timer_);
 //   if (!guard.Entered()) return;
