@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
-#include <charconv>
+#include <algorithm>
 #include <cstdlib>
+
+#include "core/conversions.h"
 
 namespace travon {
 
@@ -24,16 +26,6 @@ class FlagGuard {
   bool& flag_;
   bool old_;
 };
-
-bool ReadInteger(const QString& text, int& value) {
-  const std::string s = text.trimmed().toStdString();
-  if (s.empty()) return false;
-  const char* first = s.data();
-  if (*first == '+') ++first;
-  const char* last = s.data() + s.size();
-  const auto [end, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && end == last;
-}
 
 QToolButton* MakeButton(QWidget* parent, const char* caption, int left) {
   auto* button = new QToolButton(parent);  // owned by the panel
@@ -185,7 +177,7 @@ void TSpeedi::TrackBarChange(int position) {
 void TSpeedi::EditExit() {
   if (changing_) return;
   int value = 0;
-  if (ReadInteger(edSpeed->text(), value)) {
+  if (TryStrToIntEx(edSpeed->text().toStdString().c_str(), value)) {
     SetSpeed(value);
     if (OnChange) OnChange(this);
   } else {
