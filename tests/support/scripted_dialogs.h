@@ -1,0 +1,60 @@
+#pragma once
+// A dialog provider for tests: records every dialog and answers from a script.
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dialogs.h"
+
+namespace travon::testing {
+
+struct ScriptedDialogs {
+  std::vector<std::string> messages;   // texts of ShowMessage, in order
+  std::vector<std::string> questions;  // texts of Ask, in order
+  std::deque<MsgResult> answers;       // answers of Ask; Cancel when used up
+  std::deque<std::optional<std::string>> inputs;  // answers of InputQuery and the file dialogs
+};
+
+class ScriptedDialogProvider final : public DialogProvider {
+ public:
+  explicit ScriptedDialogProvider(ScriptedDialogs& script) : script_(script) {}
+  void ShowMessage(const std::string& text) override { script_.messages.push_back(text); }
+  MsgResult Ask(const std::string&, const std::string& text, MsgButtons) override {
+    script_.questions.push_back(text);
+    return Next(script_.answers, MsgResult::Cancel);
+  }
+  std::optional<std::string> InputQuery(const std::string&, const std::string&, const std::string&) override {
+    return Next(script_.inputs, std::optional<std::string>());
+  }
+  std::optional<std::string> OpenFileName(const std::string&, const std::string&, const std::string&) override {
+    return Next(script_.inputs, std::optional<std::string>());
+  }
+  std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&) override {
+    return Next(script_.inputs, std::optional<std::string>());
+  }
+
+ private:
+  template <typename T>
+  static T Next(std::deque<T>& queue, T otherwise) {
+    if (queue.empty()) return otherwise;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+  }
+  ScriptedDialogs& script_;
+};
+
+// Installs a scripted provider for the lifetime of the object.
+class ScopedScriptedDialogs {
+ public:
+  ScopedScriptedDialogs() : scope_(std::make_unique<ScriptedDialogProvider>(script)) {}
+  ScriptedDialogs script;
+
+ private:
+  ScopedDialogProvider scope_;
+};
+
+}  // namespace travon::testing
