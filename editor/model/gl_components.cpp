@@ -1,0 +1,299 @@
+#include "editor/model/gl_components.h"
+
+#include <algorithm>
+
+#include "core/conversions.h"
+#include "core/error_channel.h"
+#include "editor/model/record_fields.h"
+
+namespace travon {
+
+namespace {
+
+const char* const kChildMarker = "Childrecord->";
+
+std::int32_t OptionalInt(const std::vector<std::string>& fields, std::size_t index) {
+  return index < fields.size() ? StrToIntEx(fields[index], 0) : 0;
+}
+
+// A bus field read from a record: out-of-range values are reported and not taken.
+void ReadBusField(const TGLMCompBaseItem& control, const char* name, std::int32_t value, std::int32_t& field) {
+  if (TGLMCompBaseItem::BusFieldAllowed(value)) {
+    field = value;
+    return;
+  }
+  ShowError(std::string(control.ClassName()) + ".Set_DataAsTex: " + name + "=" + std::to_string(value) +
+                " liegt nicht in 0..255",
+            mkError);
+}
+
+}  // namespace
+
+// ---- base ----
+
+TGLMCompBaseItem::TGLMCompBaseItem(TGLMCompList* list, const TPoint& at)
+    : List(list), Rect{at.X, at.Y, at.X + 110, at.Y + 16} {}
+
+void TGLMCompBaseItem::SetupSize(std::int32_t width, std::int32_t height) {
+  Width = width;
+  Height = height;
+  Rect.Right = Rect.Left + Width;
+  Rect.Bottom = Rect.Top + Height;
+}
+
+const TCompPicture* TGLMCompBaseItem::Picture() const {
+  if (!List) return nullptr;
+  switch (Kind()) {
+    case TGLMCompKind::Regler: return &List->imgSpeedi;
+    case TGLMCompKind::LS: return &List->imgComboBox;
+    case TGLMCompKind::RelBtn: return &List->imgBtnWeiche;
+    case TGLMCompKind::EkuBtn: return &List->imgBtnEKU;
+    case TGLMCompKind::Button: return &List->imgButtonON;
+    default: return nullptr;
+  }
+}
+
+bool TGLMCompBaseItem::TextAllowed(const std::string& text) {
+  return text.find_first_of(";\r\n") == std::string::npos;
+}
+
+bool TGLMCompBaseItem::SetBusAddress(std::int32_t ifc_nr, std::int32_t modul_adr, std::int32_t nr) {
+  if (!BusFieldAllowed(ifc_nr) || !BusFieldAllowed(modul_adr) || !BusFieldAllowed(nr)) return false;
+  IFCNr = ifc_nr;
+  ModulAdr = modul_adr;
+  Nr = nr;
+  return true;
+}
+
+bool TGLMCompBaseItem::SetText(const std::string& text) {
+  if (!TextAllowed(text)) return false;
+  Text = text;
+  return true;
+}
+
+bool TGLMCompBaseItem::RecordFieldsValid() const {
+  return BusFieldAllowed(IFCNr) && BusFieldAllowed(ModulAdr) && BusFieldAllowed(Nr) && TextAllowed(Text);
+}
+
+std::string TGLMCompBaseItem::AddressText() const {
+  return std::to_string(IFCNr) + ":" + std::to_string(ModulAdr) + ":" + std::to_string(Nr);
+}
+
+std::string TGLMCompBaseItem::BaseAsText() const {
+  std::string s;
+  for (const std::int32_t v : {ID, IFCNr, ModulAdr, Nr}) s += std::to_string(v) + ";";
+  s += Text + ";";
+  for (const std::int32_t v : {Rect.Left, Rect.Top, Width, Height, Page}) s += std::to_string(v) + ";";
+  s += kChildMarker;
+  s += ";";
+  return s;
+}
+
+std::string TGLMCompBaseItem::AsText() const {
+  std::string s = std::string(ClassName()) + ";" + BaseAsText();
+  bool first = true;
+  for (const std::int32_t v : OwnFields()) {
+    if (!first) s += ';';
+    s += std::to_string(v);
+    first = false;
+  }
+  return s;
+}
+
+void TGLMCompBaseItem::BaseFromText(const std::string& line) {
+  const std::string text = Trim(line);
+  if (text.empty()) return;
+  const auto f = SplitRecordFields(text);
+  std::int32_t value = RecordInt(f, 2, 0);
+  ReadBusField(*this, "IFCNr", value, IFCNr);
+  value = RecordInt(f, 3, 0);
+  ReadBusField(*this, "ModulAdr", value, ModulAdr);
+  value = RecordInt(f, 4, 0);
+  ReadBusField(*this, "Nr", value, Nr);
+  Text = RecordField(f, 5);
+  Rect.Left = RecordInt(f, 6, 0);
+  Rect.Top = RecordInt(f, 7, 0);
+  Width = RecordInt(f, 8, 0);
+  Height = RecordInt(f, 9, 0);
+  Rect.Right = Rect.Left + Width;
+  Rect.Bottom = Rect.Top + Height;
+  Page = RecordInt(f, 10, 0);
+}
+
+int TGLMCompBaseItem::ChildIndex(const std::string& line) {
+  const auto f = SplitRecordFields(Trim(line));
+  const std::string marker = UpperCaseAscii(kChildMarker);
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (UpperCaseAscii(f[i]) != marker) continue;
+    return i + 1 < f.size() ? static_cast<int>(i + 1) : -1;
+  }
+  return -1;
+}
+
+void TGLMCompBaseItem::Set_DataAsTex(const std::string& line) {
+  try {
+    BaseFromText(line);
+    const int index = ChildIndex(line);
+    if (index < 0) return;
+    ReadOwnFields(SplitRecordFields(Trim(line)), static_cast<std::size_t>(index));
+  } catch (const std::exception& e) {
+    ShowError(std::string(ClassName()) + ".Set_DataAsTex: " + e.what(), mkError);
+  }
+}
+
+// ---- classes ----
+
+TGLMStaticText::TGLMStaticText(TGLMCompList* list, const TPoint& at) : TGLMCompBaseItem(list, at) {
+  SetupSize(110, 16);
+  Text = "Freier Text";
+}
+
+void TGLMSectionItem::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
+  ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
+  GANr = OptionalInt(fields, index + 1);
+}
+
+TGLMLabel::TGLMLabel(TGLMCompList* list, const TPoint& at) : TGLMSectionItem(list, at) {
+  SetupSize(110, 16);
+  Text = "GAm-nn-k";
+  ModulAdr = 0x20;
+}
+
+namespace {
+std::int32_t PictureWidth(TGLMCompList* list, TCompPicture TGLMCompList::*picture) {
+  return list ? (list->*picture).Width : 0;
+}
+std::int32_t PictureHeight(TGLMCompList* list, TCompPicture TGLMCompList::*picture) {
+  return list ? (list->*picture).Height : 0;
+}
+}  // namespace
+
+TGLMRegler::TGLMRegler(TGLMCompList* list, const TPoint& at) : TGLMSectionItem(list, at) {
+  SetupSize(PictureWidth(list, &TGLMCompList::imgSpeedi), PictureHeight(list, &TGLMCompList::imgSpeedi));
+  Text = "FRm-nn-k";
+  ModulAdr = 0x20;
+}
+
+TGLMLS::TGLMLS(TGLMCompList* list, const TPoint& at) : TGLMSectionItem(list, at) {
+  SetupSize(PictureWidth(list, &TGLMCompList::imgComboBox), PictureHeight(list, &TGLMCompList::imgComboBox));
+  Text = "LSm-nn-k";
+  ModulAdr = 0x20;
+}
+
+TGLMRelBtn::TGLMRelBtn(TGLMCompList* list, const TPoint& at) : TGLMCompBaseItem(list, at) {
+  SetupSize(PictureWidth(list, &TGLMCompList::imgBtnWeiche), PictureHeight(list, &TGLMCompList::imgBtnWeiche));
+  Text = "WEm-nn-k";
+  ModulAdr = 0x30;
+}
+
+void TGLMRelBtn::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
+  ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
+  GANr = OptionalInt(fields, index + 1);
+  WENr = OptionalInt(fields, index + 2);
+  ZWNr = OptionalInt(fields, index + 3);
+}
+
+void TGLMPortItem::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
+  ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
+}
+
+TGLMEkuBtn::TGLMEkuBtn(TGLMCompList* list, const TPoint& at) : TGLMPortItem(list, at) {
+  SetupSize(PictureWidth(list, &TGLMCompList::imgBtnEKU), PictureHeight(list, &TGLMCompList::imgBtnEKU));
+  Text = "EKUm-nn-k";
+  ModulAdr = 0x30;
+}
+
+TGLMButton::TGLMButton(TGLMCompList* list, const TPoint& at) : TGLMPortItem(list, at) {
+  SetupSize(PictureWidth(list, &TGLMCompList::imgButtonON), PictureHeight(list, &TGLMCompList::imgButtonON));
+  Text = "LAm-nn-k";
+  ModulAdr = 0x30;
+}
+
+// ---- list ----
+
+void TGLMCompList::Clear() {
+  Selected = nullptr;
+  Items.clear();
+}
+
+void TGLMCompList::Delete(std::size_t index) {
+  Selected = nullptr;
+  if (index < Items.size()) Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::int32_t TGLMCompList::MaxID() const {
+  std::int32_t result = 1000;
+  for (const auto& c : Items) result = std::max(result, c->ID);
+  return result;
+}
+
+int TGLMCompList::IndexOfID(std::int32_t id) const {
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    if (Items[i]->ID == id) return static_cast<int>(i);
+  return -1;
+}
+
+int TGLMCompList::HitTest(const TPoint& point, std::int32_t page) const {
+  for (std::size_t i = Items.size(); i-- > 0;) {
+    const auto& c = *Items[i];
+    if (point.X >= c.Rect.Left && point.X <= c.Rect.Right && point.Y >= c.Rect.Top && point.Y <= c.Rect.Bottom &&
+        (page < 0 || c.Page == page))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TGLMCompBaseItem* TGLMCompList::FindAt(const TPoint& point, std::int32_t page) const {
+  const int i = HitTest(point, page);
+  return i < 0 ? nullptr : Items[i].get();
+}
+
+TGLMCompBaseItem* TGLMCompList::CreateByClassName(const TPoint& point, const std::string& name) {
+  const std::string upper = UpperCaseAscii(name);
+  std::unique_ptr<TGLMCompBaseItem> c;
+  if (upper == "TGLMSTATICTEXT") c = std::make_unique<TGLMStaticText>(this, point);
+  else if (upper == "TGLMLABEL") c = std::make_unique<TGLMLabel>(this, point);
+  else if (upper == "TGLMREGLER") c = std::make_unique<TGLMRegler>(this, point);
+  else if (upper == "TGLMLS") c = std::make_unique<TGLMLS>(this, point);
+  else if (upper == "TGLMRELBTN") c = std::make_unique<TGLMRelBtn>(this, point);
+  else if (upper == "TGLMEKUBTN") c = std::make_unique<TGLMEkuBtn>(this, point);
+  else if (upper == "TGLMBUTTON") c = std::make_unique<TGLMButton>(this, point);
+  else return nullptr;
+  Items.push_back(std::move(c));
+  TGLMCompBaseItem* created = Items.back().get();
+  created->ID = MaxID() + 1;
+  return created;
+}
+
+void TGLMCompList::SaveToLines(std::vector<std::string>& lines) const {
+  lines.push_back("<GLMComponents>");
+  for (const auto& c : Items) lines.push_back(c->AsText());
+  lines.push_back("</GLMComponents>");
+}
+
+void TGLMCompList::LoadFromLines(const std::vector<std::string>& lines) {
+  Clear();
+  bool reading = false;
+  for (const std::string& raw : lines) {
+    const std::string line = Trim(raw);
+    if (!reading) {
+      reading = line == "<GLMComponents>";
+      continue;
+    }
+    if (line == "</GLMComponents>") break;
+    const std::string extended = line + ";;;;;;;;;";
+    const std::string name = Trim(GetSepField(extended, 0, ";", ""));
+    if (name.empty()) continue;
+    if (TGLMCompBaseItem* c = CreateByClassName({0, 0}, name)) c->Set_DataAsTex(extended);
+  }
+}
+
+void TGLMCompList::TakeItemsFrom(TGLMCompList& other) {
+  Clear();
+  Items = std::move(other.Items);
+  other.Items.clear();
+  other.Selected = nullptr;
+  for (auto& c : Items) c->List = this;
+}
+
+}  // namespace travon

@@ -1,0 +1,209 @@
+#pragma once
+// Layout controls of the editor's control layer: the base class, the seven control classes and
+// their owning list. Record lines, INI sections and hit tests are free of Qt; Draw,
+// DrawSelection, and the list's DrawAll, SetSelected and Remove (which draw) are defined in the
+// render library (editor/render).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/geometry.h"
+
+class QPainter;
+class QImage;
+
+namespace travon {
+
+class TMemIniFile;
+class TGLMCompList;
+
+enum class TGLMCompKind { StaticText, Label, Regler, LS, RelBtn, EkuBtn, Button };
+
+// A preview picture of the list (not owned) with its size, so that the control model can take
+// a control's size from it without drawing.
+struct TCompPicture {
+  const QImage* Image = nullptr;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
+class TGLMCompBaseItem {
+ public:
+  TGLMCompBaseItem(TGLMCompList* list, const TPoint& at);
+  virtual ~TGLMCompBaseItem() = default;
+  TGLMCompBaseItem(const TGLMCompBaseItem&) = delete;
+  TGLMCompBaseItem& operator=(const TGLMCompBaseItem&) = delete;
+
+  TGLMCompList* List;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t ID = 0;
+  std::int32_t IFCNr = 0;
+  std::int32_t ModulAdr = 0;
+  std::int32_t Nr = 0;
+  std::string Text;
+  TRect Rect;
+  std::int32_t Page = -1;
+
+  virtual TGLMCompKind Kind() const = 0;
+  virtual const char* ClassName() const = 0;
+
+  // The record line: class name, ";", BaseAsText, the class's own fields.
+  virtual std::string AsText() const;
+  // Reads a record line (the list appends nine ";" first); errors are reported, never thrown.
+  virtual void Set_DataAsTex(const std::string& line);
+  // Writes the control's live-control section; false when a key could not be written.
+  virtual bool WriteIni(TMemIniFile& ini) const;
+
+  std::string BaseAsText() const;
+  void BaseFromText(const std::string& line);
+  static int ChildIndex(const std::string& line);
+  // IFCNr ":" ModulAdr ":" Nr in decimal.
+  std::string AddressText() const;
+
+  // Bus fields are 0..255, so the address code has two digits per field; a text must not hold
+  // ";" (field separator of the record line) or a line break (it would start an INI line).
+  static bool BusFieldAllowed(std::int32_t value) { return value >= 0 && value <= 255; }
+  static bool TextAllowed(const std::string& text);
+  bool SetBusAddress(std::int32_t ifc_nr, std::int32_t modul_adr, std::int32_t nr);
+  bool SetText(const std::string& text);
+  // True when bus fields and text are in their limits.
+  bool RecordFieldsValid() const;
+
+  // Render library.
+  void Draw(QPainter* canvas) const;
+  void DrawSelection(QPainter* canvas) const;
+
+ protected:
+  // The class's own fields after the marker, in record order.
+  virtual std::vector<std::int32_t> OwnFields() const = 0;
+  // Reads the class's own fields from fields[index] on (missing ones give 0).
+  virtual void ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) = 0;
+  // Sets size from the class's picture (or 110 x 16) and the class defaults.
+  void SetupSize(std::int32_t width, std::int32_t height);
+  // The picture of this class in the list, or nullptr for the text classes.
+  const TCompPicture* Picture() const;
+};
+
+class TGLMStaticText : public TGLMCompBaseItem {
+ public:
+  TGLMStaticText(TGLMCompList* list, const TPoint& at);
+  TGLMCompKind Kind() const override { return TGLMCompKind::StaticText; }
+  const char* ClassName() const override { return "TGLMStaticText"; }
+
+ protected:
+  std::vector<std::int32_t> OwnFields() const override { return {}; }
+  void ReadOwnFields(const std::vector<std::string>&, std::size_t) override {}
+};
+
+// Base of the classes that carry a track-section number: label, throttle, selector.
+class TGLMSectionItem : public TGLMCompBaseItem {
+ public:
+  using TGLMCompBaseItem::TGLMCompBaseItem;
+  std::int32_t GANr = 0;
+
+ protected:
+  std::vector<std::int32_t> OwnFields() const override { return {Nr, GANr}; }
+  void ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) override;
+};
+
+class TGLMLabel : public TGLMSectionItem {
+ public:
+  TGLMLabel(TGLMCompList* list, const TPoint& at);
+  TGLMCompKind Kind() const override { return TGLMCompKind::Label; }
+  const char* ClassName() const override { return "TGLMLabel"; }
+};
+
+class TGLMRegler : public TGLMSectionItem {
+ public:
+  TGLMRegler(TGLMCompList* list, const TPoint& at);
+  TGLMCompKind Kind() const override { return TGLMCompKind::Regler; }
+  const char* ClassName() const override { return "TGLMRegler"; }
+};
+
+class TGLMLS : public TGLMSectionItem {
+ public:
+  TGLMLS(TGLMCompList* list, const TPoint& at);
+  TGLMCompKind Kind() const override { return TGLMCompKind::LS; }
+  const char* ClassName() const override { return "TGLMLS"; }
+};
+
+class TGLMRelBtn : public TGLMCompBaseItem {
+ public:
+  TGLMRelBtn(TGLMCompList* list, const TPoint& at);
+  TGLMCompKind Kind() const override { return TGLMCompKind::RelBtn; }
+  const char* ClassName() const override { return "TGLMRelBtn"; }
+  std::int32_t GANr = 0;
+  std::int32_t WENr = 0;
+  std::int32_t ZWNr = 0;
+
+ protected:
+  std::vector<std::int32_t> OwnFields() const override { return {Nr, GANr, WENr, ZWNr}; }
+  void ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) override;
+};
+
+// Base of the two buttons whose only own field is the port number.
+class TGLMPortItem : public TGLMCompBaseItem {
+ public:
+  using TGLMCompBaseItem::TGLMCompBaseItem;
+
+ protected:
+  std::vector<std::int32_t> OwnFields() const override { return {Nr}; }
+  void ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) override;
+};
+
+class TGLMEkuBtn : public TGLMPortItem {
+ public:
+  TGLMEkuBtn(TGLMCompList* list, const TPoint& at);
+  TGLMCompKind Kind() const override { return TGLMCompKind::EkuBtn; }
+  const char* ClassName() const override { return "TGLMEkuBtn"; }
+};
+
+class TGLMButton : public TGLMPortItem {
+ public:
+  TGLMButton(TGLMCompList* list, const TPoint& at);
+  TGLMCompKind Kind() const override { return TGLMCompKind::Button; }
+  const char* ClassName() const override { return "TGLMButton"; }
+};
+
+// Owning list of the layout controls.
+class TGLMCompList {
+ public:
+  TGLMCompList() = default;
+  TGLMCompList(const TGLMCompList&) = delete;
+  TGLMCompList& operator=(const TGLMCompList&) = delete;
+
+  std::vector<std::unique_ptr<TGLMCompBaseItem>> Items;
+  QPainter* Canvas = nullptr;                // not owned
+  TGLMCompBaseItem* Selected = nullptr;      // not owned
+  TCompPicture imgSpeedi;
+  TCompPicture imgComboBox;
+  TCompPicture imgBtnWeiche;
+  TCompPicture imgBtnEKU;
+  TCompPicture imgButtonON;
+
+  std::size_t Count() const { return Items.size(); }
+  TGLMCompBaseItem& operator[](std::size_t i) const { return *Items[i]; }
+
+  void Clear();
+  void Delete(std::size_t index);
+  std::int32_t MaxID() const;
+  int IndexOfID(std::int32_t id) const;
+  int HitTest(const TPoint& point, std::int32_t page) const;
+  TGLMCompBaseItem* FindAt(const TPoint& point, std::int32_t page) const;
+  TGLMCompBaseItem* CreateByClassName(const TPoint& point, const std::string& name);
+  void SaveToLines(std::vector<std::string>& lines) const;
+  void LoadFromLines(const std::vector<std::string>& lines);
+  bool ExportToIni(TMemIniFile& ini) const;
+  // Moves every control of another list to this one (the pictures stay).
+  void TakeItemsFrom(TGLMCompList& other);
+
+  // Render library.
+  void DrawAll(std::int32_t page);
+  void SetSelected(TGLMCompBaseItem* control);
+  void Remove(TGLMCompBaseItem* control);
+};
+
+}  // namespace travon

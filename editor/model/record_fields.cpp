@@ -1,0 +1,35 @@
+#include "editor/model/record_fields.h"
+
+#include "core/conversions.h"
+
+namespace travon {
+
+TRecordFieldError::TRecordFieldError(std::size_t index)
+    : std::out_of_range("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")") {}
+
+std::vector<std::string> SplitRecordFields(const std::string& line) {
+  std::vector<std::string> fields;
+  if (line.empty()) return fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t sep = line.find(';', start);
+    if (sep == std::string::npos) {
+      if (start < line.size()) fields.push_back(line.substr(start));
+      break;
+    }
+    fields.push_back(line.substr(start, sep - start));
+    start = sep + 1;
+  }
+  return fields;
+}
+
+const std::string& RecordField(const std::vector<std::string>& fields, std::size_t index) {
+  if (index >= fields.size()) throw TRecordFieldError(index);
+  return fields[index];
+}
+
+std::int32_t RecordInt(const std::vector<std::string>& fields, std::size_t index, std::int32_t def) {
+  return StrToIntEx(RecordField(fields, index), def);
+}
+
+}  // namespace travon

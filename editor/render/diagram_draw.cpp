@@ -1,0 +1,145 @@
+#include "editor/render/diagram_draw.h"
+
+#include <new>
+
+#include "core/error_channel.h"
+#include "editor/render/win_canvas.h"
+
+namespace travon {
+
+namespace {
+
+constexpr std::uint32_t kSeparatorPen = 0x800000;   // navy
+constexpr std::uint32_t kSeparatorFill = 0xFFFF00;  // cyan
+constexpr std::uint32_t kAirLinePen = 0x0000FF;     // red
+
+QPainter* CanvasOf(QPainter* canvas, const TGlMatrix* matrix) {
+  if (canvas) return canvas;
+  return matrix ? matrix->Canvas : nullptr;
+}
+
+// A fresh image of the diagram's size filled with the background; null when it cannot be made.
+QImage NewDiagramImage(const TGlMatrix& matrix) {
+  const long long w = static_cast<long long>(matrix.Width) * matrix.Cols;
+  const long long h = static_cast<long long>(matrix.Width) * matrix.Rows;
+  if (w < 1 || h < 1 || w > (1 << 20) || h > (1 << 20) || w * h > (1LL << 30)) return QImage();
+  QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+  if (!image.isNull()) image.fill(WinColor(matrix.BGColor));
+  return image;
+}
+
+std::string ImageSizeText(const TGlMatrix& matrix) {
+  return std::to_string(static_cast<long long>(matrix.Width) * matrix.Cols) + " x " +
+         std::to_string(static_cast<long long>(matrix.Width) * matrix.Rows);
+}
+
+}  // namespace
+
+int ElementPenWidth(int w) { return w / 8 + 1; }
+
+int SeparatorHalfSide(int w) {
+  const int k = w / 8 + 1;
+  return k <= 4 ? 3 : k / 2 + 2;
+}
+
+void TGLMItem::Draw(QPainter* canvas) const {
+  QPainter* p = CanvasOf(canvas, Matrix);
+  if (!p || !Matrix) return;
+  const auto segments = GLMSymbolSegments(Type);
+  const std::int32_t w = Matrix->Width;
+  SetPenWidth(*p, ElementPenWidth(w));
+  const std::int32_t ox = Col * w, oy = Row * w;
+  for (const TGLMSegment& s : segments) {
+    const TPoint a = GLMRotateInCell(GLMNamedPoint(s.From, w), Rotation, w);
+    const TPoint b = GLMRotateInCell(GLMNamedPoint(s.To, w), Rotation, w);
+    WinLine(*p, ox + a.X, oy + a.Y, ox + b.X, oy + b.Y);
+  }
+}
+
+void TGLMTrenner::Draw(QPainter* canvas) const {
+  QPainter* p = CanvasOf(canvas, Matrix);
+  if (!p || !Matrix) return;
+  PainterStateKeeper keep(*p);
+  const std::int32_t w = Matrix->Width;
+  const int s = SeparatorHalfSide(w);
+  const int cx = X * w / 2, cy = Y * w / 2;
+  SetSolidPen(*p, WinColor(kSeparatorPen), 1);
+  p->setBrush(QBrush(WinColor(kSeparatorFill), Qt::SolidPattern));
+  WinRectangle(*p, cx - s, cy - s, cx + s, cy + s);
+}
+
+void TGLMLuftLin::Draw(QPainter* canvas) const {
+  QPainter* p = CanvasOf(canvas, Matrix);
+  if (!p || !Matrix) return;
+  PainterStateKeeper keep(*p);
+  const std::int32_t w = Matrix->Width, h = w / 2;
+  SetSolidPen(*p, WinColor(kAirLinePen), 3);
+  WinLine(*p, Col1 * w + h, Row1 * w + h, Col2 * w + h, Row2 * w + h);
+}
+
+void TGlMatrix::DrawAll(std::int32_t page) {
+  if (!Canvas) return;
+  for (const auto& item : Items)
+    if (page < 0 || item->Page == page) item->Draw(Canvas);
+  for (const auto& t : Trenner.Items)
+    if (page < 0 || t->Page == page) t->Draw(Canvas);
+  if (!ShowAirLines) return;
+  for (const auto& l : LuftLin.Items)
+    if (page < 0 || l->Page == page) l->Draw(Canvas);
+}
+
+void TGlMatrix::Export_Bitmap(QImage* bitmap, std::int32_t page) {
+  if (!bitmap) return;
+  QPainter* const kept_canvas = Canvas;
+  const bool kept_air_lines = ShowAirLines;
+  try {
+    QImage image = NewDiagramImage(*this);
+    if (image.isNull()) throw std::bad_alloc();
+    *bitmap = std::move(image);
+    QPainter painter(bitmap);
+    PrepareDiagramPainter(painter);
+    Canvas = &painter;
+    ShowAirLines = false;
+    DrawAll(page);
+    painter.end();
+  } catch (const std::bad_alloc&) {
+    ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(*this) + " kann nicht angelegt werden",
+              mkError);
+  } catch (const std::exception& e) {
+    ShowError(std::string(" TGlMatrix.Export_Bitmap(: ") + e.what(), mkError);
+  }
+  Canvas = kept_canvas;
+  ShowAirLines = kept_air_lines;
+}
+
+void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size) {
+  const int w = matrix.Width;
+  if (w < 1) return;
+  PainterStateKeeper keep(painter);
+  SetSolidPen(painter, WinColor(matrix.RastColor), 1);
+  for (int x = 0; x < image_size.width(); x += w) WinLine(painter, x, 0, x, image_size.height());
+  for (int y = 0; y < image_size.height(); y += w) WinLine(painter, 0, y, image_size.width(), y);
+}
+
+bool RedrawDiagram(TGlMatrix& matrix, QImage& image, bool show_grid) {
+  QImage fresh = NewDiagramImage(matrix);
+  if (fresh.isNull()) {
+    ShowError("Redraw: Bild " + ImageSizeText(matrix) + " kann nicht angelegt werden", mkError);
+    return false;
+  }
+  image = std::move(fresh);
+  QPainter painter(&image);
+  PrepareDiagramPainter(painter);
+  QPainter* const kept_canvas = matrix.Canvas;
+  matrix.Canvas = &painter;
+  matrix.DrawAll(-1);
+  matrix.Canvas = kept_canvas;
+  if (show_grid) DrawGrid(painter, matrix, image.size());
+  QPainter* const kept_list_canvas = matrix.Comps.Canvas;
+  matrix.Comps.Canvas = &painter;
+  matrix.Comps.DrawAll(-1);
+  matrix.Comps.Canvas = kept_list_canvas;
+  return true;
+}
+
+}  // namespace travon
