@@ -144,8 +144,8 @@ class TGlMatrix {
   TLTrenner Trenner;
   TLLuftLin LuftLin;
   TGLMCompList Comps;
-  std::uint32_t BGColor = 0x00FF00;
-  std::uint32_t RastColor = 0xC0C0C0;
+  std::int32_t BGColor = 0x00FF00;   // $00BBGGRR
+  std::int32_t RastColor = 0xC0C0C0;
   std::int32_t Cols = 100;
   std::int32_t Rows = 100;
   std::int32_t Width = 16;

@@ -97,8 +97,8 @@ std::vector<std::string> TGlMatrix::SaveToLines() const {
   lines.push_back("Width=" + std::to_string(Width));
   lines.push_back("Cols=" + std::to_string(Cols));
   lines.push_back("Rows=" + std::to_string(Rows));
-  lines.push_back("BGColor=" + std::to_string(static_cast<std::int32_t>(BGColor)));
-  lines.push_back("RastColor=" + std::to_string(static_cast<std::int32_t>(RastColor)));
+  lines.push_back("BGColor=" + std::to_string(BGColor));
+  lines.push_back("RastColor=" + std::to_string(RastColor));
   lines.push_back("</GLMRaster>");
   lines.push_back("<GLMItems>");
   for (const auto& item : Items) lines.push_back(item->AsText());
@@ -135,9 +135,9 @@ bool TGlMatrix::LoadFromLines(const std::vector<std::string>& lines) {
       if (line.starts_with("Cols=")) cols = value(cols);
       if (line.starts_with("Rows=")) rows = value(rows);
       if (line.starts_with("BGColor="))
-        fresh.BGColor = static_cast<std::uint32_t>(value(static_cast<std::int32_t>(fresh.BGColor)));
+        fresh.BGColor = value(fresh.BGColor);
       if (line.starts_with("RastColor="))
-        fresh.RastColor = static_cast<std::uint32_t>(value(static_cast<std::int32_t>(fresh.RastColor)));
+        fresh.RastColor = value(fresh.RastColor);
     });
     if (RasterValuesAllowed(width, cols, rows)) {
       fresh.Width = width;

@@ -3,14 +3,17 @@
 #include <cstdlib>
 
 #include "editor/model/gl_components.h"
+#include "core/gui/colors.h"
+#include "core/gui/draw_line.h"
+#include "core/gui/text_measure.h"
 #include "editor/render/win_canvas.h"
 
 namespace travon {
 
 namespace {
 
-constexpr std::uint32_t kNavy = 0x800000;
-constexpr std::uint32_t kYellow = 0x00FFFF;
+constexpr std::int32_t kNavy = 0x800000;
+constexpr std::int32_t kYellow = 0x00FFFF;
 
 QPainter* CanvasOf(QPainter* canvas, const TGLMCompList* list) {
   if (canvas) return canvas;
@@ -20,7 +23,7 @@ QPainter* CanvasOf(QPainter* canvas, const TGLMCompList* list) {
 void DrawCentredText(QPainter& p, const TGLMCompBaseItem& c, const QFont& font, const QColor& color, int y) {
   p.setFont(font);
   SetPenColor(p, color);
-  const int x = c.Rect.Left + (c.Width - TextWidth(font, c.Text)) / 2;
+  const int x = c.Rect.Left + (c.Width - FontTextWidth(font, c.Text)) / 2;
   WinTextOut(p, x, y, c.Text, color);
 }
 
@@ -32,14 +35,14 @@ void TGLMCompBaseItem::Draw(QPainter* canvas) const {
   switch (Kind()) {
     case TGLMCompKind::StaticText: {
       PainterStateKeeper keep(*p);
-      DrawCentredText(*p, *this, SansSerifFont(12, true, true), WinColor(kNavy), Rect.Top);
+      DrawCentredText(*p, *this, SansSerifFont(12, true, true), TColorToQColor(kNavy), Rect.Top);
       return;
     }
     case TGLMCompKind::Label: {
       PainterStateKeeper keep(*p);
-      SetPenColor(*p, WinColor(kYellow));
-      p->setBrush(QBrush(WinColor(kYellow), Qt::SolidPattern));
-      WinFillRect(*p, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, WinColor(kYellow));
+      SetPenColor(*p, TColorToQColor(kYellow));
+      p->setBrush(QBrush(TColorToQColor(kYellow), Qt::SolidPattern));
+      WinFillRect(*p, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, TColorToQColor(kYellow));
       QFont font = p->font();
       const QFont sans = SansSerifFont(8);
       font.setFamily(sans.family());
@@ -55,7 +58,7 @@ void TGLMCompBaseItem::Draw(QPainter* canvas) const {
   if (Kind() != TGLMCompKind::Button) return;
   PainterStateKeeper keep(*p);
   const QFont font = SansSerifFont(8);
-  const int y = Rect.Top + (Height - TextHeight(font, "§")) / 2;
+  const int y = Rect.Top + (Height - FontTextHeight(font, "§")) / 2;
   DrawCentredText(*p, *this, font, Qt::black, y);
 }
 

@@ -3,15 +3,18 @@
 #include <new>
 
 #include "core/error_channel.h"
+#include "core/gui/colors.h"
+#include "core/gui/draw_line.h"
+#include "core/gui/text_measure.h"
 #include "editor/render/win_canvas.h"
 
 namespace travon {
 
 namespace {
 
-constexpr std::uint32_t kSeparatorPen = 0x800000;   // navy
-constexpr std::uint32_t kSeparatorFill = 0xFFFF00;  // cyan
-constexpr std::uint32_t kAirLinePen = 0x0000FF;     // red
+constexpr std::int32_t kSeparatorPen = 0x800000;   // navy
+constexpr std::int32_t kSeparatorFill = 0xFFFF00;  // cyan
+constexpr std::int32_t kAirLinePen = 0x0000FF;     // red
 
 QPainter* CanvasOf(QPainter* canvas, const TGlMatrix* matrix) {
   if (canvas) return canvas;
@@ -24,7 +27,7 @@ QImage NewDiagramImage(const TGlMatrix& matrix) {
   const long long h = static_cast<long long>(matrix.Width) * matrix.Rows;
   if (w < 1 || h < 1 || w > (1 << 20) || h > (1 << 20) || w * h > (1LL << 30)) return QImage();
   QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
-  if (!image.isNull()) image.fill(WinColor(matrix.BGColor));
+  if (!image.isNull()) image.fill(TColorToQColor(matrix.BGColor));
   return image;
 }
 
@@ -52,7 +55,7 @@ void TGLMItem::Draw(QPainter* canvas) const {
   for (const TGLMSegment& s : segments) {
     const TPoint a = GLMRotateInCell(GLMNamedPoint(s.From, w), Rotation, w);
     const TPoint b = GLMRotateInCell(GLMNamedPoint(s.To, w), Rotation, w);
-    WinLine(*p, ox + a.X, oy + a.Y, ox + b.X, oy + b.Y);
+    DrawLine(*p, ox + a.X, oy + a.Y, ox + b.X, oy + b.Y);
   }
 }
 
@@ -63,8 +66,8 @@ void TGLMTrenner::Draw(QPainter* canvas) const {
   const std::int32_t w = Matrix->Width;
   const int s = SeparatorHalfSide(w);
   const int cx = X * w / 2, cy = Y * w / 2;
-  SetSolidPen(*p, WinColor(kSeparatorPen), 1);
-  p->setBrush(QBrush(WinColor(kSeparatorFill), Qt::SolidPattern));
+  SetSolidPen(*p, TColorToQColor(kSeparatorPen), 1);
+  p->setBrush(QBrush(TColorToQColor(kSeparatorFill), Qt::SolidPattern));
   WinRectangle(*p, cx - s, cy - s, cx + s, cy + s);
 }
 
@@ -73,8 +76,8 @@ void TGLMLuftLin::Draw(QPainter* canvas) const {
   if (!p || !Matrix) return;
   PainterStateKeeper keep(*p);
   const std::int32_t w = Matrix->Width, h = w / 2;
-  SetSolidPen(*p, WinColor(kAirLinePen), 3);
-  WinLine(*p, Col1 * w + h, Row1 * w + h, Col2 * w + h, Row2 * w + h);
+  SetSolidPen(*p, TColorToQColor(kAirLinePen), 3);
+  DrawLine(*p, Col1 * w + h, Row1 * w + h, Col2 * w + h, Row2 * w + h);
 }
 
 void TGlMatrix::DrawAll(std::int32_t page) {
@@ -116,9 +119,9 @@ void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_siz
   const int w = matrix.Width;
   if (w < 1) return;
   PainterStateKeeper keep(painter);
-  SetSolidPen(painter, WinColor(matrix.RastColor), 1);
-  for (int x = 0; x < image_size.width(); x += w) WinLine(painter, x, 0, x, image_size.height());
-  for (int y = 0; y < image_size.height(); y += w) WinLine(painter, 0, y, image_size.width(), y);
+  SetSolidPen(painter, TColorToQColor(matrix.RastColor), 1);
+  for (int x = 0; x < image_size.width(); x += w) DrawLine(painter, x, 0, x, image_size.height());
+  for (int y = 0; y < image_size.height(); y += w) DrawLine(painter, 0, y, image_size.width(), y);
 }
 
 bool RedrawDiagram(TGlMatrix& matrix, QImage& image, bool show_grid) {

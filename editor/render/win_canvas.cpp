@@ -6,10 +6,6 @@
 
 namespace travon {
 
-QColor WinColor(std::uint32_t color_ref) {
-  return QColor(color_ref & 0xFF, (color_ref >> 8) & 0xFF, (color_ref >> 16) & 0xFF);
-}
-
 void PrepareDiagramPainter(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -37,13 +33,6 @@ void SetSolidPen(QPainter& painter, const QColor& color, int width) {
   pen.setStyle(Qt::SolidLine);
   painter.setPen(pen);
   SetPenWidth(painter, width);
-}
-
-void WinLine(QPainter& painter, int x1, int y1, int x2, int y2) {
-  // A thin line with flat ends leaves out its end point, as the Windows canvas does; a line
-  // of no length sets nothing there.
-  if (painter.pen().width() <= 1 && x1 == x2 && y1 == y2) return;
-  painter.drawLine(x1, y1, x2, y2);
 }
 
 void WinRectangle(QPainter& painter, int left, int top, int right, int bottom) {
@@ -98,15 +87,6 @@ QFont SansSerifFont(int point_size, bool bold, bool italic) {
   font.setBold(bold);
   font.setItalic(italic);
   return font;
-}
-
-int TextWidth(const QFont& font, const std::string& text) {
-  return QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
-}
-
-int TextHeight(const QFont& font, const std::string& text) {
-  (void)text;
-  return QFontMetrics(font).height();
 }
 
 }  // namespace travon

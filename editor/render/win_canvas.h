@@ -1,6 +1,6 @@
 #pragma once
-// Drawing on a QPainter by the rules of the Windows canvas the diagram was designed for:
-// a line from P to Q does not set Q (wider pens have round ends), a rectangle (l, t, r, b)
+// Drawing on a QPainter by the rules of the Windows canvas the diagram was designed for
+// (lines: DrawLine of core/gui; wider pens have round ends): a rectangle (l, t, r, b)
 // covers l..r-1 and t..b-1 with its outline and fills the inside with the brush, text is drawn
 // with its top-left corner at the point over the brush's background.
 
@@ -12,9 +12,6 @@
 #include <string>
 
 namespace travon {
-
-// Windows colour value $00BBGGRR.
-QColor WinColor(std::uint32_t color_ref);
 
 // Keeps pen, brush, font and composition mode of a painter and puts them back on destruction.
 class PainterStateKeeper {
@@ -37,14 +34,11 @@ void SetPenColor(QPainter& painter, const QColor& color);
 // Solid pen of the given colour and width.
 void SetSolidPen(QPainter& painter, const QColor& color, int width);
 
-void WinLine(QPainter& painter, int x1, int y1, int x2, int y2);
 void WinRectangle(QPainter& painter, int left, int top, int right, int bottom);
 void WinFillRect(QPainter& painter, int left, int top, int right, int bottom, const QColor& color);
 void WinTextOut(QPainter& painter, int x, int y, const std::string& text, const QColor& color);
 
 // The platform's sans-serif font at the pixel size of "MS Sans Serif" at the given point size.
 QFont SansSerifFont(int point_size, bool bold = false, bool italic = false);
-int TextWidth(const QFont& font, const std::string& text);
-int TextHeight(const QFont& font, const std::string& text);
 
 }  // namespace travon
