@@ -1,0 +1,187 @@
+// Layout controls: creation, IDs, hit test, record lines and reading them back.
+#include <gtest/gtest.h>
+
+#include "editor/model/gl_components.h"
+#include "tests/editor/error_capture.h"
+
+namespace travon {
+namespace {
+
+// A list with the picture sizes of the live controls (no images: the model needs only sizes).
+class CompListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list.imgSpeedi.Width = 184;
+    list.imgSpeedi.Height = 24;
+    list.imgComboBox.Width = 69;
+    list.imgComboBox.Height = 21;
+    list.imgBtnWeiche.Width = 17;
+    list.imgBtnWeiche.Height = 16;
+    list.imgBtnEKU.Width = 53;
+    list.imgBtnEKU.Height = 22;
+    list.imgButtonON.Width = 75;
+    list.imgButtonON.Height = 21;
+  }
+  TGLMCompList list;
+};
+
+TEST_F(CompListTest, SevenClassesWithTheirDefaultsAndRecordLines) {
+  struct Case {
+    const char* name;
+    const char* record;  // created at (10, 20) as the first control
+  };
+  const Case cases[] = {
+      {"TGLMStaticText", "TGLMStaticText;1001;0;0;0;Freier Text;10;20;110;16;-1;Childrecord->;"},
+      {"TGLMLabel", "TGLMLabel;1001;0;32;0;GAm-nn-k;10;20;110;16;-1;Childrecord->;0;0"},
+      {"TGLMRegler", "TGLMRegler;1001;0;32;0;FRm-nn-k;10;20;184;24;-1;Childrecord->;0;0"},
+      {"TGLMLS", "TGLMLS;1001;0;32;0;LSm-nn-k;10;20;69;21;-1;Childrecord->;0;0"},
+      {"TGLMRelBtn", "TGLMRelBtn;1001;0;48;0;WEm-nn-k;10;20;17;16;-1;Childrecord->;0;0;0;0"},
+      {"TGLMEkuBtn", "TGLMEkuBtn;1001;0;48;0;EKUm-nn-k;10;20;53;22;-1;Childrecord->;0"},
+      {"TGLMButton", "TGLMButton;1001;0;48;0;LAm-nn-k;10;20;75;21;-1;Childrecord->;0"},
+  };
+  for (const Case& c : cases) {
+    list.Clear();
+    TGLMCompBaseItem* control = list.CreateByClassName({10, 20}, c.name);
+    ASSERT_NE(control, nullptr) << c.name;
+    EXPECT_STREQ(control->ClassName(), c.name);
+    EXPECT_EQ(control->AsText(), c.record);
+    EXPECT_EQ(control->Rect, (TRect{10, 20, 10 + control->Width, 20 + control->Height}));
+  }
+}
+
+TEST_F(CompListTest, OwnFieldsAreWrittenAfterTheMarkerAndReadBack) {
+  auto* b = static_cast<TGLMRelBtn*>(list.CreateByClassName({1, 2}, "TGLMRelBtn"));
+  ASSERT_TRUE(b->SetBusAddress(1, 0x31, 7));
+  b->GANr = 12;
+  b->WENr = 3;
+  b->ZWNr = -4;
+  b->Page = 2;
+  EXPECT_EQ(b->AsText(), "TGLMRelBtn;1001;1;49;7;WEm-nn-k;1;2;17;16;2;Childrecord->;7;12;3;-4");
+  auto* l = static_cast<TGLMLabel*>(list.CreateByClassName({5, 6}, "TGLMLabel"));
+  l->GANr = 9;
+  l->Nr = 2;
+  l->ID = 1500;
+  EXPECT_EQ(list.CreateByClassName({0, 0}, "TGLMButton")->ID, 1501);
+
+  std::vector<std::string> lines{"something before"};
+  list.SaveToLines(lines);
+  lines.push_back("TGLMLabel;after the block");
+  TGLMCompList back;
+  back.imgBtnWeiche = list.imgBtnWeiche;
+  back.LoadFromLines(lines);
+  ASSERT_EQ(back.Count(), 3u);
+  EXPECT_EQ(back[0].ID, 1001);
+  EXPECT_EQ(back[1].ID, 1002);  // IDs of the file are not taken
+  EXPECT_EQ(back[2].ID, 1003);
+  EXPECT_EQ(back[0].AsText(), b->AsText());
+  const auto& l2 = static_cast<const TGLMLabel&>(back[1]);
+  EXPECT_EQ(l2.GANr, 9);
+  EXPECT_EQ(l2.Nr, 2);
+  EXPECT_EQ(l2.Rect, (TRect{5, 6, 115, 22}));
+}
+
+TEST_F(CompListTest, ReadingLinesOfTheBlock) {
+  ErrorCapture errors;
+  list.LoadFromLines({
+      "<GLMComponents>",
+      "  tglmlabel;1;0;32;5;Gleis 1;10;10;110;16;-1;Childrecord->;6;  ",  // blanks, lower case
+      "TNoSuchClass;1;2;3",                                              // skipped
+      ";1;2;3",                                                          // empty name: skipped
+      "TGLMLabel;1;0;32;5;Gleis 2;10;40;110;16;-1;Childrecord->",        // class fields missing
+      "TGLMLabel;1;EIN;32;5;childrecord->;10;70;110;16;-1;Childrecord->;3;4",  // text equals the marker
+      "TGLMButton;1;0;48;5;x;1;2;3;4;Ja;Childrecord->;8",               // page read as word
+      "</GLMComponents>",
+      "TGLMLabel;1;0;32;5;late;10;10;110;16;-1;Childrecord->;6;7",
+  });
+  EXPECT_TRUE(errors.messages.empty());
+  ASSERT_EQ(list.Count(), 4u);
+  const auto& a = static_cast<const TGLMLabel&>(list[0]);
+  EXPECT_EQ(a.Nr, 6);
+  EXPECT_EQ(a.GANr, 0);
+  EXPECT_EQ(a.Text, "Gleis 1");
+  const auto& b = static_cast<const TGLMLabel&>(list[1]);
+  EXPECT_EQ(b.Nr, 0);  // the appended separators supply empty fields
+  EXPECT_EQ(b.GANr, 0);
+  const auto& c = static_cast<const TGLMLabel&>(list[2]);
+  EXPECT_EQ(c.IFCNr, 1);
+  EXPECT_EQ(c.Text, "childrecord->");
+  EXPECT_EQ(c.Nr, 10);  // own fields from field 6 on
+  EXPECT_EQ(c.GANr, 70);
+  EXPECT_EQ(list[3].Page, 1);
+  EXPECT_EQ(list[3].Nr, 8);
+  EXPECT_EQ(list[3].Rect, (TRect{1, 2, 4, 6}));
+}
+
+TEST_F(CompListTest, LineWithOnlyTheClassNameIsReported) {
+  ErrorCapture errors;
+  // Three fields of its own are enough, the nine appended separators supply the rest.
+  list.LoadFromLines({"<GLMComponents>", "TGLMLabel", "TGLMRelBtn;1;2", "</GLMComponents>"});
+  ASSERT_EQ(list.Count(), 2u);
+  ASSERT_EQ(errors.messages.size(), 1u);
+  EXPECT_EQ(errors.messages[0], "TGLMLabel.Set_DataAsTex: Listenindex überschreitet das Maximum (9)");
+  const auto& l = list[0];
+  EXPECT_EQ(l.ModulAdr, 0);  // read as empty before the error
+  EXPECT_EQ(l.Text, "");
+  EXPECT_EQ(l.Width, 0);
+  EXPECT_EQ(l.Height, 16);  // from the constructor
+  EXPECT_EQ(l.Rect, (TRect{0, 0, 110, 16}));
+  EXPECT_EQ(list[1].IFCNr, 2);
+  EXPECT_EQ(list[1].ModulAdr, 0);
+  EXPECT_EQ(list[1].Width, 0);
+}
+
+TEST_F(CompListTest, BusFieldsOutsideOneByteAreNotTaken) {
+  ErrorCapture errors;
+  list.LoadFromLines({"<GLMComponents>", "TGLMLabel;1;0;300;-1;x;0;0;110;16;-1;Childrecord->;256;5",
+                      "</GLMComponents>"});
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list[0].ModulAdr, 32);  // the class default stays
+  EXPECT_EQ(list[0].Nr, 0);
+  EXPECT_EQ(static_cast<const TGLMLabel&>(list[0]).GANr, 5);
+  EXPECT_EQ(errors.messages.size(), 3u);
+  EXPECT_FALSE(list[0].SetBusAddress(0, 256, 0));
+  EXPECT_FALSE(list[0].SetBusAddress(-1, 0, 0));
+  EXPECT_TRUE(list[0].SetBusAddress(255, 0, 255));
+  EXPECT_FALSE(list[0].SetText("a;b"));
+  EXPECT_FALSE(list[0].SetText("a\nb"));
+  EXPECT_FALSE(list[0].SetText("a\rb"));
+  EXPECT_TRUE(list[0].SetText("Gleis 3 [Süd]"));
+  EXPECT_EQ(list[0].Text, "Gleis 3 [Süd]");
+}
+
+TEST_F(CompListTest, CreateByClassNameIgnoresCaseButNotBlanks) {
+  EXPECT_NE(list.CreateByClassName({0, 0}, "tglmls"), nullptr);
+  EXPECT_NE(list.CreateByClassName({0, 0}, "TGLMEKUBTN"), nullptr);
+  EXPECT_EQ(list.CreateByClassName({0, 0}, " TGLMLabel"), nullptr);
+  EXPECT_EQ(list.CreateByClassName({0, 0}, "TLabel"), nullptr);
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.IndexOfID(1002), 1);
+  EXPECT_EQ(list.IndexOfID(999), -1);
+}
+
+TEST_F(CompListTest, HitTestIncludesTheBorderAndPrefersTheTopControl) {
+  TGLMCompBaseItem* lower = list.CreateByClassName({10, 10}, "TGLMLabel");  // 10..120 x 10..26
+  TGLMCompBaseItem* upper = list.CreateByClassName({100, 20}, "TGLMLabel");
+  upper->Page = 3;
+  EXPECT_EQ(list.FindAt({120, 15}, -1), lower);
+  EXPECT_EQ(list.FindAt({10, 26}, -1), lower);
+  EXPECT_EQ(list.FindAt({121, 15}, -1), nullptr);
+  EXPECT_EQ(list.FindAt({110, 22}, -1), upper);
+  EXPECT_EQ(list.FindAt({110, 22}, 0), nullptr);  // the lower one has page -1
+  EXPECT_EQ(list.FindAt({110, 22}, 3), upper);
+  EXPECT_EQ(list.HitTest({0, 0}, -1), -1);
+}
+
+TEST_F(CompListTest, PictureClassesWithoutPicturesHaveNoSize) {
+  TGLMCompList bare;
+  TGLMCompBaseItem* c = bare.CreateByClassName({7, 8}, "TGLMRegler");
+  EXPECT_EQ(c->Width, 0);
+  EXPECT_EQ(c->Rect, (TRect{7, 8, 7, 8}));
+  bare.Selected = c;
+  bare.Delete(0);
+  EXPECT_EQ(bare.Selected, nullptr);
+  EXPECT_EQ(bare.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace travon
