@@ -43,10 +43,8 @@ void TGLMCompBaseItem::Draw(QPainter* canvas) const {
       SetPenColor(*p, TColorToQColor(kYellow));
       p->setBrush(QBrush(TColorToQColor(kYellow), Qt::SolidPattern));
       WinFillRect(*p, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, TColorToQColor(kYellow));
-      QFont font = p->font();
-      const QFont sans = SansSerifFont(8);
-      font.setFamily(sans.family());
-      font.setPixelSize(sans.pixelSize());
+      // 8 point, the style as the canvas has it.
+      const QFont font = SansSerifFont(8, p->font().bold(), p->font().italic());
       DrawCentredText(*p, *this, font, Qt::black, Rect.Top);
       return;
     }

@@ -86,6 +86,7 @@ QFont SansSerifFont(int point_size, bool bold, bool italic) {
   font.setPixelSize((point_size * 96 + 36) / 72);
   font.setBold(bold);
   font.setItalic(italic);
+  font.setStyleStrategy(QFont::NoAntialias);  // a bitmap font on the system the diagrams come from
   return font;
 }
 
