@@ -21,14 +21,23 @@ QPainter* CanvasOf(QPainter* canvas, const TGlMatrix* matrix) {
   return matrix ? matrix->Canvas : nullptr;
 }
 
-// A fresh image of the diagram's size filled with the background; null when it cannot be made.
-QImage NewDiagramImage(const TGlMatrix& matrix) {
+// Makes the image W*Cols x W*Rows filled with the background. An image of that size is reused
+// (a fresh one of tens of millions of pixels costs more to map than to fill). False when the
+// image cannot be made; the image is then unchanged.
+bool PrepareDiagramImage(const TGlMatrix& matrix, QImage& image) {
   const long long w = static_cast<long long>(matrix.Width) * matrix.Cols;
   const long long h = static_cast<long long>(matrix.Width) * matrix.Rows;
-  if (w < 1 || h < 1 || w > (1 << 20) || h > (1 << 20) || w * h > (1LL << 30)) return QImage();
-  QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
-  if (!image.isNull()) image.fill(TColorToQColor(matrix.BGColor));
-  return image;
+  if (w < 1 || h < 1 || w > (1 << 20) || h > (1 << 20) || w * h > (1LL << 30)) return false;
+  const QColor background = TColorToQColor(matrix.BGColor);
+  if (image.width() == w && image.height() == h && image.format() == QImage::Format_RGB32) {
+    image.fill(background);
+    return !image.isNull();
+  }
+  QImage fresh(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+  if (fresh.isNull()) return false;
+  fresh.fill(background);
+  image = std::move(fresh);
+  return true;
 }
 
 std::string ImageSizeText(const TGlMatrix& matrix) {
@@ -96,9 +105,7 @@ void TGlMatrix::Export_Bitmap(QImage* bitmap, std::int32_t page) {
   QPainter* const kept_canvas = Canvas;
   const bool kept_air_lines = ShowAirLines;
   try {
-    QImage image = NewDiagramImage(*this);
-    if (image.isNull()) throw std::bad_alloc();
-    *bitmap = std::move(image);
+    if (!PrepareDiagramImage(*this, *bitmap)) throw std::bad_alloc();
     QPainter painter(bitmap);
     PrepareDiagramPainter(painter);
     Canvas = &painter;
@@ -125,12 +132,10 @@ void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_siz
 }
 
 bool RedrawDiagram(TGlMatrix& matrix, QImage& image, bool show_grid) {
-  QImage fresh = NewDiagramImage(matrix);
-  if (fresh.isNull()) {
+  if (!PrepareDiagramImage(matrix, image)) {
     ShowError("Redraw: Bild " + ImageSizeText(matrix) + " kann nicht angelegt werden", mkError);
     return false;
   }
-  image = std::move(fresh);
   QPainter painter(&image);
   PrepareDiagramPainter(painter);
   QPainter* const kept_canvas = matrix.Canvas;

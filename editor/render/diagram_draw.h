@@ -17,7 +17,8 @@ int SeparatorHalfSide(int w);
 void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size);
 
 // Rebuilds the editor's image: background, elements, separators and air lines, the grid (when
-// show_grid), then the controls. False with a report when the image cannot be allocated.
+// show_grid), then the controls. An image of the right size is reused. False with a report
+// when the image cannot be allocated.
 bool RedrawDiagram(TGlMatrix& matrix, QImage& image, bool show_grid);
 
 // A 24-bit uncompressed Windows bitmap file of the image.
