@@ -97,8 +97,6 @@ std::string ExceptionText(std::exception_ptr error) {
   }
 }
 
-void* Symbol(void* handle, const char* name) { return ::dlsym(handle, name); }
-
 }  // namespace
 
 TErrorHook GetErrorHook() {
@@ -208,8 +206,12 @@ void DebugOutLines(const std::string& text) {
 bool DebugLibLoaded() { return Debug().handle.load() != nullptr; }
 
 bool DevEnvironmentPresent() {
-  std::error_code ec;
-  return std::filesystem::exists(JoinPath(DevModeFolder(), kDevModeName), ec);
+  try {
+    std::error_code ec;
+    return std::filesystem::exists(JoinPath(DevModeFolder(), kDevModeName), ec);
+  } catch (...) {
+    return false;  // no folder to ask: developer mode off
+  }
 }
 
 void* VantorDebugDLL_GetHandle() {
@@ -228,7 +230,7 @@ void DynDBVantorVersion23() {
   void* handle = VantorDebugDLL_GetHandle();
   Debug().handle.store(handle);
   if (handle == nullptr) return;
-  auto proc = reinterpret_cast<TDBVantorVersion23Proc>(Symbol(handle, "DBVantorVersion23"));
+  auto proc = reinterpret_cast<TDBVantorVersion23Proc>(::dlsym(handle, "DBVantorVersion23"));
   if (proc == nullptr) return;
   try {
     proc();
@@ -241,7 +243,7 @@ void DynOpenDebugChannels(std::FILE** output, TDebugChannel* channels) {
   void* handle = VantorDebugDLL_GetHandle();
   Debug().handle.store(handle);
   if (handle == nullptr) return;
-  auto proc = reinterpret_cast<TDebugChannelsProc>(Symbol(handle, "OpenDebugChannels"));
+  auto proc = reinterpret_cast<TDebugChannelsProc>(::dlsym(handle, "OpenDebugChannels"));
   if (proc == nullptr) return;
   try {
     proc(output, channels);
@@ -254,7 +256,7 @@ void DynCloseDebugChannels(std::FILE** output, TDebugChannel* channels) {
   void* handle = VantorDebugDLL_GetHandle();
   Debug().handle.store(handle);
   if (handle == nullptr) return;
-  auto proc = reinterpret_cast<TDebugChannelsProc>(Symbol(handle, "CloseDebugChannels"));
+  auto proc = reinterpret_cast<TDebugChannelsProc>(::dlsym(handle, "CloseDebugChannels"));
   if (proc == nullptr) return;
   try {
     proc(output, channels);

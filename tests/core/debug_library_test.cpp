@@ -1,8 +1,11 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "core/error_channel.h"
@@ -100,6 +103,23 @@ TEST_F(DebugLibrary, BindsTheExportsAndDebugOutWritesToTheStandardOutput) {
   DebugOut("abc");
   EXPECT_EQ(err.Finish(), ">>>\r\nabc\r\n<<<");
   EXPECT_TRUE(dialogs.script.messages.empty());
+}
+
+TEST_F(DebugLibrary, FailedWriteToTheStandardOutputReachesTheCaller) {
+  InstallDouble("full");
+  OpenDebugOutput();
+  ASSERT_TRUE(DebugLibLoaded());
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  const int read_only = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(read_only, 0);
+  ::dup2(read_only, 1);
+  ::close(read_only);
+  EXPECT_THROW(DebugOut("lost"), std::runtime_error);
+  std::clearerr(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  CloseDebugOutput();
 }
 
 TEST_F(DebugLibrary, MissingVersionExportStillOpensTheChannels) {
