@@ -211,9 +211,7 @@ std::string ExecutableFolder() {
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
-std::string BesideProgramFolder() {
-  const std::string exe_folder = ExecutableFolder();
-  if (::access(exe_folder.c_str(), W_OK) == 0) return exe_folder;
+std::string UserDataFolder() {
   std::string data;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
     data = xdg;
@@ -224,13 +222,20 @@ std::string BesideProgramFolder() {
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
       home = pw->pw_dir;
     }
-    if (home.empty()) return exe_folder;
+    if (home.empty()) return "";
     data = home + "/.local/share";
   }
   while (data.size() > 1 && data.back() == '/') data.pop_back();
   const std::string folder = data + "/Travon";
   MakeFolders(folder);
   return folder;
+}
+
+std::string BesideProgramFolder() {
+  const std::string exe_folder = ExecutableFolder();
+  if (::access(exe_folder.c_str(), W_OK) == 0) return exe_folder;
+  const std::string data = UserDataFolder();
+  return data.empty() ? exe_folder : data;
 }
 
 }  // namespace travon

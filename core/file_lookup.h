@@ -23,5 +23,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // "~/.local/share/Travon", created on demand). Both without a final "/".
 std::string ExecutableFolder();
 std::string BesideProgramFolder();
+// The per-user application data folder alone (created on demand); empty when there is no home.
+std::string UserDataFolder();
 
 }  // namespace travon

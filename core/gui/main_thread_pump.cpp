@@ -1,6 +1,7 @@
 #include "core/gui/main_thread_pump.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,7 +37,12 @@ void PumpQtEvents(std::chrono::milliseconds max_time) {
       limit.setTimerType(Qt::PreciseTimer);
       QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
       limit.start(static_cast<int>(std::min<long long>(max_time.count(), 1000 * 60 * 60)));
-      loop.exec();
+      if (loop.exec() != 0) {
+        // Once the application was told to quit, no new loop runs: process what is there and
+        // sleep a little rather than spin.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::min(max_time, std::chrono::milliseconds(2)));
+      }
     }
   }
   RunPendingMainThreadJobs();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,35 @@ TEST(ProgramFolder, ExecutableFolderHoldsThisTest) {
     EXPECT_EQ(beside, folder);
   } else {
     EXPECT_TRUE(std::filesystem::is_directory(beside));
+  }
+}
+
+// Sets an environment variable for the scope, then puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ProgramFolder, UserDataFolderFollowsXdgThenHome) {
+  test::TempFolder dir;
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", (dir / "data/").c_str());
+    EXPECT_EQ(UserDataFolder(), dir / "data/Travon");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data/Travon"));  // created with its parents
+  }
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "relative/ignored");
+    ScopedEnv home("HOME", dir.Path().c_str());
+    EXPECT_EQ(UserDataFolder(), dir / ".local/share/Travon");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".local/share/Travon"));
   }
 }
 

@@ -1,11 +1,15 @@
 #include "core/gui/main_thread_pump.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "core/main_thread.h"
@@ -91,6 +95,29 @@ TEST(MainThreadPump, GuardedTimerIsNotRunAgainByAWaitInside) {
   EXPECT_GT(turned_away, 0);
   EXPECT_GE(entered, 2);
   EXPECT_EQ(max_depth, 1);
+}
+
+// After the application was told to quit no event loop runs any more; waits still run jobs and
+// sleep instead of spinning. Runs in a process of its own, since the quit cannot be undone.
+TEST(MainThreadPump, WaitsAfterQuitRunJobsWithoutSpinning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        QCoreApplication::exit(0);
+        std::atomic<bool> ran{false};
+        std::thread worker([&] { RunOnMainThread([&] { ran = true; }); });
+        const auto give_up = Clock::now() + 30s;
+        while (!ran && Clock::now() < give_up) ProcessMessagesFor(10ms);
+        worker.join();
+        const std::clock_t cpu_before = std::clock();
+        const auto deadline = Clock::now() + 400ms;
+        ProcessMessagesUntil(deadline);
+        const double cpu_ms = 1000.0 * double(std::clock() - cpu_before) / CLOCKS_PER_SEC;
+        const bool ok = ran && Clock::now() >= deadline && cpu_ms < 200;
+        std::fprintf(stderr, ok ? "ok\n" : "failed: ran=%d cpu=%.0f ms\n", int(ran.load()), cpu_ms);
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "ok");
 }
 
 }  // namespace
