@@ -81,12 +81,18 @@ TMemIniFile::TMemIniFile(const std::string& file_name) : file_name_(file_name) {
 
 void TMemIniFile::Load() {
   Clear();
+  unreadable_ = false;
   if (file_name_.empty()) return;
-  if (auto lines = ReadTextFileLines(file_name_)) SetStrings(*lines);
+  if (auto lines = ReadTextFileLines(file_name_)) {
+    SetStrings(*lines);
+  } else {
+    unreadable_ = FileExistsNoCase(file_name_);
+  }
 }
 
 void TMemIniFile::Rename(const std::string& file_name, bool reload) {
   file_name_ = file_name;
+  unreadable_ = false;
   if (reload) Load();
 }
 
@@ -236,6 +242,11 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) 
 bool TMemIniFile::UpdateFile(std::string* error) const {
   if (file_name_.empty()) {
     if (error) *error = "No file name given";
+    return false;
+  }
+  if (unreadable_) {
+    // Writing the empty INI would throw away what the file holds.
+    if (error) *error = "Cannot read \"" + file_name_ + "\", so it is not overwritten";
     return false;
   }
   return WriteTextFileLines(file_name_, GetStrings(), error);

@@ -16,6 +16,8 @@ class TMemIniFile {
  public:
   TMemIniFile() = default;
   // Loads the file (case-insensitive lookup, Windows-1252 or UTF-8); a missing file gives an empty INI.
+  // A file that exists but cannot be read also gives an empty INI, and UpdateFile then refuses to
+  // write over it.
   explicit TMemIniFile(const std::string& file_name);
 
   const std::string& FileName() const { return file_name_; }
@@ -65,6 +67,7 @@ class TMemIniFile {
   const Section* FindSection(const std::string& name) const;
 
   std::string file_name_;
+  bool unreadable_ = false;  // the file exists but could not be read
   std::vector<Section> sections_;
 };
 

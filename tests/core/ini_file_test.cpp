@@ -178,6 +178,13 @@ TEST(MemIniFile, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(dir.Read("m.ini/keep"), "old");
   EXPECT_EQ(dir.Count(), 1u);
 
+  // A file that exists but cannot be read is not overwritten by the empty INI.
+  TMemIniFile unreadable(dir / "M.INI");
+  EXPECT_TRUE(unreadable.ReadSections().empty());
+  unreadable.WriteString("S", "k", "v");
+  EXPECT_FALSE(unreadable.UpdateFile(&error));
+  EXPECT_NE(error.find("not overwritten"), std::string::npos) << error;
+
   TMemIniFile unnamed;
   EXPECT_FALSE(unnamed.UpdateFile(&error));
 }
