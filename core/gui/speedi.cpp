@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QToolButton>
 #include <algorithm>
@@ -25,6 +26,15 @@ class FlagGuard {
  private:
   bool& flag_;
   bool old_;
+};
+
+// The application style with a thumb of 11 pixels.
+class ThumbStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SliderLength) return 11;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
 };
 
 QToolButton* MakeButton(QWidget* parent, const char* caption, int left) {
@@ -65,6 +75,10 @@ TSpeedi::TSpeedi(QWidget* owner) : QFrame(owner) {
   tbSpeed->setRange(0, 31);
   tbSpeed->setTickInterval(2);
   tbSpeed->setPageStep(2);
+  // Made after the track bar, so freed after it.
+  auto* thumbStyle = new ThumbStyle;
+  thumbStyle->setParent(this);
+  tbSpeed->setStyle(thumbStyle);
 
   for (QToolButton* button : {btnRueck, btnStop, btnVor})
     connect(button, &QToolButton::clicked, this, [this, button] { ButtonClick(button); });

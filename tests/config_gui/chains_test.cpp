@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -157,6 +159,24 @@ TEST_F(BtnKetteTest, ClicksReportTheButtonNumberAndSetTheCaption) {
   kette.Button(1)->click();
   kette.ZusatzButton()->click();
   EXPECT_EQ(kette.Caption(), "1");
+}
+
+TEST_F(BtnKetteTest, HandlerMayFreeTheClickedButton) {
+  kette.OnBtnNrClick = [this](QObject*, int& nr) {
+    clicked.push_back(nr);
+    kette.SetBtnAnzahl(2);
+  };
+  // Clicked with the mouse, as an operator does.
+  QToolButton* button = kette.Button(7);
+  const QPointF at(6, 11);
+  QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &press);
+  QApplication::sendEvent(button, &release);
+  EXPECT_EQ(kette.BtnAnzahl(), 2);
+  EXPECT_EQ(clicked, (std::vector<int>{7}));
 }
 
 TEST_F(BtnKetteTest, ExtraButtonWidensTheChainWhileEnabled) {

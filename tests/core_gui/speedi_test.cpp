@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <vector>
@@ -53,6 +54,8 @@ TEST_F(SpeediTest, StartsAsBuilt) {
   EXPECT_EQ(speedi.edSpeed->x(), 52);
   EXPECT_EQ(speedi.tbSpeed->geometry(), QRect(80, 1, 102, 22));
   EXPECT_EQ(speedi.tbSpeed->tickInterval(), 2);
+  EXPECT_EQ(speedi.tbSpeed->tickPosition(), QSlider::TicksAbove);
+  EXPECT_EQ(speedi.tbSpeed->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, speedi.tbSpeed), 11);
 }
 
 TEST_F(SpeediTest, SettingSpeedAndRangeClampsWithoutOnChange) {
