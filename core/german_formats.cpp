@@ -1,0 +1,29 @@
+#include "core/german_formats.h"
+
+namespace travon {
+
+void GetGermanFormatSettings(TFormatSettings& settings) {
+  settings.CurrencyFormat = 3;
+  settings.NegCurrFormat = 3;
+  settings.ThousandSeparator = '.';
+  settings.DecimalSeparator = ',';
+  settings.CurrencyDecimals = 2;
+  settings.DateSeparator = '.';
+  settings.TimeSeparator = ':';
+  settings.ListSeparator = ';';
+  settings.CurrencyString = "\u20AC";
+  settings.ShortDateFormat = "dd.MM.yyyy";
+  settings.LongDateFormat = "d. MMMM yyyy";
+  settings.TimeAMString.clear();
+  settings.TimePMString.clear();
+  settings.ShortTimeFormat = "hh:mm";
+  settings.LongTimeFormat = "hh:mm:ss";
+  settings.ShortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+  settings.LongMonthNames = {"Januar", "Februar", "M\u00E4rz",  "April",   "Mai",      "Juni",
+                             "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+  settings.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  settings.LongDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+  settings.TwoDigitYearCenturyWindow = 0;
+}
+
+}  // namespace travon
