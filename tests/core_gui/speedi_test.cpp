@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -175,6 +176,19 @@ TEST_F(SpeediTest, ButtonStatusPressesOnlyValidButtonsSilently) {
   speedi.SetButtonStatus(4);
   EXPECT_EQ(speedi.ButtonStatus(), 2);
   EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(SpeediTest, DoubleClickOnThePanelIsReported) {
+  int doubleClicks = 0;
+  speedi.OnDblClick = [&](QObject* sender) {
+    EXPECT_EQ(sender, &speedi);
+    ++doubleClicks;
+  };
+  const QPointF at(51, 12);  // between the buttons and the edit
+  QMouseEvent click(QEvent::MouseButtonDblClick, at, speedi.mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&speedi, &click);
+  EXPECT_EQ(doubleClicks, 1);
 }
 
 }  // namespace
