@@ -1,9 +1,8 @@
 #include "core/date_time_format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "core/format_settings.h"
 
@@ -17,10 +16,13 @@ std::string Digits(int value, int width) {
   return text;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 int CountRun(const std::string& format, std::size_t pos) {
-  const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[pos])));
+  const char c = LowerAscii(format[pos]);
   std::size_t end = pos;
-  while (end < format.size() && std::tolower(static_cast<unsigned char>(format[end])) == c) ++end;
+  while (end < format.size() && LowerAscii(format[end]) == c) ++end;
   return static_cast<int>(end - pos);
 }
 
@@ -30,7 +32,7 @@ void AppendFormatted(std::string& out, const std::string& format, const std::tm&
   std::size_t pos = 0;
   while (pos < format.size()) {
     const char raw = format[pos];
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
+    const char c = LowerAscii(raw);
     if (raw == '"' || raw == '\'') {
       const std::size_t close = format.find(raw, pos + 1);
       const std::size_t end = close == std::string::npos ? format.size() : close;
@@ -111,7 +113,7 @@ void AppendFormatted(std::string& out, const std::string& format, const std::tm&
     }
     // "m" means minutes right after an hour, with only separators between.
     if (hour_token) after_hour = true;
-    else if (std::isalpha(static_cast<unsigned char>(c))) after_hour = false;
+    else if (IsAsciiLetter(c)) after_hour = false;
     pos += static_cast<std::size_t>(used);
   }
 }
@@ -139,11 +141,12 @@ std::string FloatToStrGeneral(double value) {
   if (value == 0) return "0";
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  // to_chars does not depend on the C locale that a Qt program sets from the environment.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  std::string text = buffer;
-  // "1.5E-07" becomes "1.5E-7", "1E+20" becomes "1E20".
-  const std::size_t e = text.find('E');
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  std::string text(buffer, result.ptr);
+  // "1.5e-07" becomes "1.5E-7", "1e+20" becomes "1E20".
+  const std::size_t e = text.find('e');
   if (e != std::string::npos) {
     std::string mantissa = text.substr(0, e);
     std::string exponent = text.substr(e + 1);
