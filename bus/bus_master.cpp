@@ -1,0 +1,407 @@
+#include "bus/bus_master.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "core/error_channel.h"
+#include "core/main_thread.h"
+
+namespace travon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// "More than N milliseconds": every wait ends a little after its whole-millisecond mark.
+constexpr auto kPastTheMark = std::chrono::microseconds(100);
+constexpr auto kCyclePause = std::chrono::milliseconds(2);
+
+constexpr char kPrefix[] = "\xA7\r";
+
+// Milliseconds the line needs for the text and its carriage return, ten bits per character.
+std::uint64_t TransmitMs(std::size_t length, std::uint32_t baud) {
+  if (baud == 0) baud = 9600;
+  return (static_cast<std::uint64_t>(length) + 1) * 10 * 1000 / baud;
+}
+
+}  // namespace
+
+TSer485BusMaster::TSer485BusMaster() {
+  line_ = &Port;
+  Port.ReceiveMode = rmTERM;
+  Port.ReceiveCallBack = [this](const std::string& data) { PortReceive(data); };
+}
+
+TSer485BusMaster::~TSer485BusMaster() {
+  {
+    std::lock_guard lock(lock_);
+    Active = false;
+    stop_ = true;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) {
+    if (thread_held_) {
+      // Released from inside a hand-over the thread waits for: it ends when that returns,
+      // without touching this object again.
+      released_->store(true);
+      thread_.detach();
+    } else {
+      WaitRunningJobs([this] { return thread_ended_.load(); });
+      thread_.join();
+    }
+  }
+  Port.Close();
+}
+
+void TSer485BusMaster::SetActive(bool value) {
+  if (value) {
+    {
+      std::lock_guard lock(lock_);
+      if (stop_) {
+        Active = false;
+        return;
+      }
+    }
+    try {
+      if (!Port.IsOpen()) Port.Open();
+      if (!Port.IsOpen()) throw EComError("ComPort konnte nicht geöffnet werden! ");
+    } catch (const std::exception& e) {
+      ShowError(e.what(), mkError);
+      return;
+    }
+    {
+      std::lock_guard lock(lock_);
+      // Waiting requests go; the request of a transaction in progress stays.
+      std::erase_if(Queue, [this](const QueuedRequest& q) { return !in_transaction_ || q.id != current_id_; });
+      Active = true;
+      changed_.notify_all();
+    }
+    if (!thread_.joinable()) {
+      std::shared_ptr<std::atomic<bool>> released = released_;
+      thread_ = std::thread([this, released] { Execute(released); });
+    }
+    return;
+  }
+  {
+    std::lock_guard lock(lock_);
+    Active = false;
+    changed_.notify_all();
+  }
+  // Inside a hand-over the bus thread is past its last write of the transaction and waits for
+  // this very job, so it is not waited for.
+  if (thread_.joinable() && !thread_held_) {
+    WaitRunningJobs([this] {
+      std::lock_guard lock(lock_);
+      return !in_transaction_;
+    });
+  }
+  Port.Close();
+}
+
+bool TSer485BusMaster::GetActive() const {
+  std::lock_guard lock(lock_);
+  return Active;
+}
+
+void TSer485BusMaster::SetEnabled(bool value) {
+  Enabled = value;
+  if (!value) SetActive(false);
+}
+
+void TSer485BusMaster::SetPollPriority(int value) {
+  std::lock_guard lock(lock_);
+  PollPriority = static_cast<std::uint32_t>(std::max(value, 1));
+}
+
+std::uint32_t TSer485BusMaster::GetPollPriority() const {
+  std::lock_guard lock(lock_);
+  return PollPriority;
+}
+
+bool TSer485BusMaster::Enqueue(const std::string& text, TBusCallback callback) {
+  std::lock_guard lock(lock_);
+  if (!Active) return false;
+  Queue.push_back({next_id_++, std::make_unique<TBusCommand>(text, std::move(callback))});
+  return true;
+}
+
+int TSer485BusMaster::FindModule(int address) const {
+  if (Modules == nullptr || address < 0 || address > 255) return -1;
+  const int count = Modules->CardCount();
+  for (int i = 0; i < count; ++i) {
+    if (Modules->CardAddress(Modules->CardAt(i)) == address) return i;
+  }
+  return -1;
+}
+
+int TSer485BusMaster::RegisterModule(TBaseModul* card) {
+  if (Modules == nullptr || card == nullptr) return -1;
+  if (FindModule(Modules->CardAddress(card)) >= 0) return -1;
+  const std::vector<TBusCommand*> polls = Modules->CardPollRequests(card);
+  const int index = Modules->AppendCard(card);
+  std::lock_guard lock(lock_);
+  PollList.insert(PollList.end(), polls.begin(), polls.end());
+  return index;
+}
+
+void TSer485BusMaster::RemoveModule(TBaseModul* card) {
+  if (card == nullptr) return;
+  if (handover_depth_ > 0) {
+    // The card's own callback may be running: it goes once the hand-over has returned.
+    deferred_.push_back([this, card] { RemoveModule(card); });
+    return;
+  }
+  const bool was_active = GetActive();
+  SetActive(false);
+  {
+    const std::vector<TBusCommand*> own =
+        Modules != nullptr ? Modules->CardPollRequests(card) : std::vector<TBusCommand*>{};
+    std::lock_guard lock(lock_);
+    std::erase_if(PollList, [&](TBusCommand* c) {
+      return c->Owner == card || std::find(own.begin(), own.end(), c) != own.end();
+    });
+    PollCountdown = PollList.empty() ? 0 : static_cast<std::uint32_t>(PollList.size() - 1);
+  }
+  if (Modules != nullptr) Modules->ReleaseCard(card);
+  if (was_active) SetActive(true);
+}
+
+void TSer485BusMaster::PortReceive(const std::string& text) {
+  {
+    std::lock_guard lock(lock_);
+    // Text read before the current request was written cannot be its reply.
+    if (Port.DeliveryIsCurrent()) RxBuffer += text;
+    changed_.notify_all();
+  }
+  if (OnReceive) {
+    std::function<void(const std::string&)> handler = OnReceive;
+    handler(text);
+  }
+}
+
+void TSer485BusMaster::AfterHandOver(std::function<void()> job) {
+  if (handover_depth_ > 0) {
+    deferred_.push_back(std::move(job));
+  } else {
+    job();
+  }
+}
+
+std::string TSer485BusMaster::GetRxBuffer() const {
+  std::lock_guard lock(lock_);
+  return RxBuffer;
+}
+
+std::vector<std::string> TSer485BusMaster::QueuedTexts() const {
+  std::lock_guard lock(lock_);
+  std::vector<std::string> texts;
+  for (const QueuedRequest& q : Queue) texts.push_back(q.command->Text);
+  return texts;
+}
+
+std::vector<TBusCommand*> TSer485BusMaster::GetPollList() const {
+  std::lock_guard lock(lock_);
+  return PollList;
+}
+
+std::uint32_t TSer485BusMaster::GetPollCountdown() const {
+  std::lock_guard lock(lock_);
+  return PollCountdown;
+}
+
+int TSer485BusMaster::GetPrefixCountdown() const {
+  std::lock_guard lock(lock_);
+  return PrefixCountdown;
+}
+
+void TSer485BusMaster::SetSerialLine(SerialLine* line) {
+  std::lock_guard lock(lock_);
+  line_ = line != nullptr ? line : &Port;
+}
+
+void TSer485BusMaster::Execute(std::shared_ptr<std::atomic<bool>> released) {
+  std::unique_lock lock(lock_);
+  PrefixCountdown = 30;
+  while (!stop_) {
+    if (!Active) {
+      // Switched off: rest at the top of the cycle until switched on or stopped.
+      changed_.wait(lock, [this] { return stop_ || Active; });
+      continue;
+    }
+    lock.unlock();
+    if (BusCycle(released) == CycleEnd::Released) return;
+    lock.lock();
+    changed_.wait_for(lock, kCyclePause, [this] { return stop_; });
+  }
+  lock.unlock();
+  thread_ended_.store(true);
+}
+
+bool TSer485BusMaster::SleepWhileActive(Clock::time_point until) {
+  std::unique_lock lock(lock_);
+  return !changed_.wait_until(lock, until, [this] { return !Active || stop_; });
+}
+
+void TSer485BusMaster::HandOver(const std::function<void()>& job) {
+  std::shared_ptr<std::atomic<bool>> released = released_;
+  RunOnMainThread([this, &job, released] {
+    thread_held_ = true;
+    ++handover_depth_;
+    std::exception_ptr error;
+    try {
+      job();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (released->load()) {
+      if (error) std::rethrow_exception(error);
+      return;
+    }
+    --handover_depth_;
+    while (handover_depth_ == 0 && !deferred_.empty()) {
+      std::vector<std::function<void()>> jobs = std::exchange(deferred_, {});
+      for (std::function<void()>& deferred : jobs) {
+        try {
+          deferred();
+        } catch (const std::exception& e) {
+          ShowError(e.what(), mkError);
+        }
+        if (released->load()) {
+          if (error) std::rethrow_exception(error);
+          return;
+        }
+      }
+    }
+    thread_held_ = false;
+    if (error) std::rethrow_exception(error);
+  });
+}
+
+void TSer485BusMaster::ReportFromBusThread(const std::string& text) {
+  HandOver([&text] { ShowError(text, mkError); });
+}
+
+void TSer485BusMaster::RemoveQueued(std::uint64_t id) {
+  if (id == 0) return;
+  std::erase_if(Queue, [id](const QueuedRequest& q) { return q.id == id; });
+}
+
+TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std::atomic<bool>>& released) {
+  std::uint64_t id = 0;  // queue entry served, 0 for a poll request
+  std::string request;
+  std::string text;
+  TBusCallback callback;
+  SerialLine* line = nullptr;
+  {
+    std::lock_guard lock(lock_);
+    if (!Active) return CycleEnd::Done;
+    TBusCommand* current = nullptr;
+    if (!Queue.empty()) {
+      current = Queue.front().command.get();
+      id = Queue.front().id;
+    }
+    if (PollCountdown > 0) --PollCountdown;
+    if (PollCountdown == 0) {
+      if (!PollList.empty()) {
+        TBusCommand* first = PollList.front();
+        std::rotate(PollList.begin(), PollList.begin() + 1, PollList.end());
+        if (first->PollEnabled) {
+          current = first;
+          id = 0;
+        }
+      }
+      PollCountdown = PollPriority;
+    }
+    if (current == nullptr) return CycleEnd::Done;
+    if (current->Text.empty()) {
+      RemoveQueued(id);
+      return CycleEnd::Done;
+    }
+    request = current->Text;
+    callback = current->Callback;
+    text = request;
+    if (--PrefixCountdown < 1) {
+      text = kPrefix + text;
+      PrefixCountdown = 30;
+    }
+    Current = current;
+    current_id_ = id;
+    in_transaction_ = true;
+    line = line_;
+  }
+  // Ends the transaction; the served queue entry leaves the queue when `remove` is set.
+  const auto finish = [this, id](bool remove) {
+    std::lock_guard lock(lock_);
+    if (remove) RemoveQueued(id);
+    Current = nullptr;
+    current_id_ = 0;
+    in_transaction_ = false;
+  };
+
+  try {
+    line->SetDTR(0);  // the converter sends
+    if (!SleepWhileActive(Clock::now() + std::chrono::milliseconds(PreSendDelay.load()) + kPastTheMark)) {
+      finish(false);
+      return CycleEnd::Done;
+    }
+    const auto transmit = std::chrono::milliseconds(TransmitMs(text.size(), line->LineBaud()));
+    {
+      // Whatever arrived before this request cannot be its reply.
+      std::lock_guard lock(lock_);
+      RxBuffer.clear();
+      line->DiscardInput();
+    }
+    line->SendString(text + "\r");
+    if (!SleepWhileActive(Clock::now() + transmit + kPastTheMark)) {
+      finish(false);
+      return CycleEnd::Done;
+    }
+    line->SetDTR(1);  // the converter receives
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Timeout.load()) + kPastTheMark;
+    bool replied = false;
+    std::string reply;
+    {
+      std::unique_lock lock(lock_);
+      changed_.wait_until(lock, deadline,
+                          [this] { return !Active || stop_ || RxBuffer.find('\r') != std::string::npos; });
+      if (!Active || stop_) {
+        lock.unlock();
+        finish(false);
+        return CycleEnd::Done;
+      }
+      replied = RxBuffer.find('\r') != std::string::npos;
+    }
+    if (!replied) {
+      ReportFromBusThread("TimeOut, Modul antwortet nicht! \"" + text + "\" ");
+      if (released->load()) return CycleEnd::Released;
+    }
+    if (callback) {
+      reply = GetRxBuffer();
+      HandOver([&] { callback(request, reply); });
+      if (released->load()) return CycleEnd::Released;
+    }
+    finish(true);
+  } catch (const std::exception& e) {
+    if (released->load()) return CycleEnd::Released;
+    const std::string message = e.what();
+    try {
+      ReportFromBusThread(message);
+    } catch (...) {
+    }
+    if (released->load()) return CycleEnd::Released;
+    // Reported once; a queued request is dropped, a poll request waits for its next turn.
+    finish(true);
+  } catch (...) {
+    if (released->load()) return CycleEnd::Released;
+    try {
+      ReportFromBusThread("Unbekannter Fehler");
+    } catch (...) {
+    }
+    if (released->load()) return CycleEnd::Released;
+    finish(true);
+  }
+  return CycleEnd::Done;
+}
+
+}  // namespace travon

@@ -1,0 +1,215 @@
+#include "bus/com_port.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cstring>
+#include <utility>
+
+#include "bus/comm_thread.h"
+#include "core/error_channel.h"
+
+namespace travon {
+namespace {
+
+// One part of a coded terminator: decimal, or hexadecimal after "$" or "0x"; a byte value.
+bool ParseTerminatorCode(const std::string& text, int& value) {
+  std::size_t i = 0;
+  int base = 10;
+  if (text.size() > 1 && text[0] == '$') {
+    base = 16;
+    i = 1;
+  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  if (i >= text.size()) return false;
+  long v = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    v = v * base + digit;
+    if (v > 255) return false;
+  }
+  value = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+TComPort::TComPort() = default;
+
+TComPort::~TComPort() {
+  *alive_ = false;
+  Close();
+}
+
+void TComPort::Open() {
+  if (IsOpen()) return;
+  std::shared_ptr<TCommThread> t = TCommThread::Create(SerialDevicePath(Port));
+  if (!t->IsOpen()) {
+    throw EComError("TCOMPORT : cannot open " + Port + "\r" + std::strerror(t->OpenError()));
+  }
+  t->OnReceive = [this](int count) { HandleReceive(count); };
+  t->OnStatus = [this](std::uint32_t mask, int modem, bool hang_up) { HandleStatus(mask, modem, hang_up); };
+  t->SetCommParams(Baud, DataBits, static_cast<int>(Parity), static_cast<int>(StopBits));
+  const std::uint32_t speed = t->CurrentBaud();
+  line_baud_.store(speed != 0 ? speed : 9600);
+  {
+    std::lock_guard lock(io_lock_);
+    thread_ = t;
+  }
+  open_.store(true);
+  t->Start();
+  if (OnPortOpen) {
+    TPortNotify handler = OnPortOpen;
+    handler(*this);
+  }
+}
+
+void TComPort::Close() {
+  if (!IsOpen()) return;
+  open_.store(false);
+  std::shared_ptr<TCommThread> t;
+  {
+    std::lock_guard lock(io_lock_);
+    t = thread_;
+  }
+  t->OnReceive = nullptr;
+  t->OnStatus = nullptr;
+  t->SignalStop();
+  t->Finish();
+  {
+    std::lock_guard lock(io_lock_);
+    t->CloseDevice();
+    thread_.reset();
+  }
+  if (OnPortClose) {
+    TPortNotify handler = OnPortClose;
+    handler(*this);
+  }
+}
+
+void TComPort::SetDTR(int level) {
+  if (level != 0 && level != 1) return;
+  std::lock_guard lock(io_lock_);
+  if (!thread_ || !IsOpen()) return;
+  int bits = TIOCM_DTR;
+  // Pseudo-terminals refuse modem ioctls; like every line setting, the result is not looked at.
+  ::ioctl(thread_->Device(), level == 1 ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+void TComPort::SendString(const std::string& text) {
+  std::lock_guard lock(io_lock_);
+  if (!thread_ || !IsOpen() || text.empty()) return;
+  thread_->WriteBytes(text.data(), static_cast<int>(text.size()));
+}
+
+std::uint32_t TComPort::LineBaud() const { return IsOpen() ? line_baud_.load() : Baud; }
+
+void TComPort::DiscardInput() {
+  std::lock_guard lock(io_lock_);
+  rx_buffer_.clear();
+  input_generation_.fetch_add(1);
+  if (thread_ && thread_->IsOpen()) ::tcflush(thread_->Device(), TCIFLUSH);
+}
+
+bool TComPort::DeliveryIsCurrent() const {
+  return !delivering_ || delivery_generation_ == input_generation_.load();
+}
+
+std::string TComPort::GetTerminator() const {
+  std::string coded;
+  for (const char c : terminator_) coded += "#" + std::to_string(static_cast<unsigned char>(c));
+  return coded;
+}
+
+void TComPort::SetTerminator(const std::string& coded) {
+  terminator_.clear();
+  std::string rest = coded.empty() ? std::string() : coded.substr(1);
+  while (!rest.empty()) {
+    const std::size_t hash = rest.find('#');
+    const std::string part = rest.substr(0, hash);
+    rest = hash == std::string::npos ? std::string() : rest.substr(hash + 1);
+    int code = 0;
+    if (!ParseTerminatorCode(part, code)) {
+      terminator_ = "\r\n";
+      throw EComError("Illegal terminator string.\rformat : #<asciicode>#<asciicode>#<...>\rexample: #13#10");
+    }
+    terminator_ += static_cast<char>(code);
+  }
+  if (terminator_.empty()) throw EComError("Terminator string cannot be empty!");
+}
+
+void TComPort::HandleReceive(int count) {
+  if (count <= 0) return;
+  std::vector<std::string> messages;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(io_lock_);
+    if (!thread_) return;
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    bytes.resize(static_cast<std::size_t>(thread_->ReadBytes(bytes.data(), count)));
+    if (!IsOpen() || !ReceiveCallBack || bytes.empty()) return;  // read and lost
+    generation = input_generation_.load();
+    if (ReceiveMode == rmRAW) {
+      messages.push_back(std::move(bytes));
+    } else {
+      rx_buffer_ += bytes;
+      // Every complete message goes out now, in order; a held-back one would be taken for the
+      // reply to a later request.
+      std::size_t end;
+      while (!terminator_.empty() && (end = rx_buffer_.find(terminator_)) != std::string::npos) {
+        end += terminator_.size();
+        messages.push_back(rx_buffer_.substr(0, end));
+        rx_buffer_.erase(0, end);
+      }
+    }
+  }
+  const std::shared_ptr<bool> alive = alive_;
+  for (const std::string& message : messages) {
+    if (!IsOpen() || !ReceiveCallBack) break;
+    TReceiveProc callback = ReceiveCallBack;
+    delivering_ = true;
+    delivery_generation_ = generation;
+    try {
+      callback(message);
+    } catch (...) {
+      if (*alive) delivering_ = false;
+      throw;
+    }
+    if (!*alive) return;
+    delivering_ = false;
+  }
+}
+
+void TComPort::HandleStatus(std::uint32_t mask, int modem, bool hang_up) {
+  const std::shared_ptr<bool> alive = alive_;
+  const auto fire = [&](std::uint32_t bit, const TStatusChanged& event, int line) {
+    if (!*alive || !(mask & bit) || !event) return;
+    TStatusChanged handler = event;
+    handler((modem & line) != 0);
+  };
+  fire(evCTS, OnCTSChanged, TIOCM_CTS);
+  fire(evDSR, OnDSRChanged, TIOCM_DSR);
+  fire(evRLSD, OnRLSDChanged, TIOCM_CD);
+  fire(evRing, OnRingChanged, TIOCM_RNG);
+  if (!*alive || !(mask & evErr)) return;
+  if (OnError) {
+    TPortNotify handler = OnError;
+    handler(*this);
+    if (!*alive) return;
+  }
+  if (hang_up) ShowError("TCOMPORT : connection lost " + Port, mkError);
+}
+
+}  // namespace travon

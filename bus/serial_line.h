@@ -1,0 +1,25 @@
+#pragma once
+// The few operations the bus master needs of its serial line, so a recording double can stand
+// between the bus master and the port.
+
+#include <cstdint>
+#include <string>
+
+namespace travon {
+
+class SerialLine {
+ public:
+  // Writes all bytes; returns without waiting for the transmission.
+  virtual void SendString(const std::string& text) = 0;
+  // 1 raises DTR, 0 clears it.
+  virtual void SetDTR(int level) = 0;
+  // The speed the line runs at (bits per second).
+  virtual std::uint32_t LineBaud() const = 0;
+  // Drops every received byte not yet delivered, in the driver and in the receive buffer.
+  virtual void DiscardInput() = 0;
+
+ protected:
+  ~SerialLine() = default;
+};
+
+}  // namespace travon

@@ -1,0 +1,37 @@
+#pragma once
+// A serial line that records every DTR switch and write with its time and passes them on.
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bus/serial_line.h"
+
+namespace travon::test {
+
+struct LineEvent {
+  enum Kind { DtrLow, DtrHigh, Write } kind;
+  std::string text;  // written bytes (Write only)
+  std::chrono::steady_clock::time_point time;
+};
+
+class RecordingSerialLine : public SerialLine {
+ public:
+  explicit RecordingSerialLine(SerialLine& target) : target_(target) {}
+
+  void SendString(const std::string& text) override;
+  void SetDTR(int level) override;
+  std::uint32_t LineBaud() const override { return target_.LineBaud(); }
+  void DiscardInput() override { target_.DiscardInput(); }
+
+  std::vector<LineEvent> Events() const;
+  void Clear();
+
+ private:
+  SerialLine& target_;
+  mutable std::mutex lock_;
+  std::vector<LineEvent> events_;
+};
+
+}  // namespace travon::test
