@@ -19,13 +19,12 @@ constexpr auto kCyclePause = std::chrono::milliseconds(2);
 
 constexpr char kPrefix[] = "\xA7\r";
 
-// Milliseconds the line needs for the text and its carriage return, ten bits per character.
-std::uint64_t TransmitMs(std::size_t length, std::uint32_t baud) {
-  if (baud == 0) baud = 9600;
-  return (static_cast<std::uint64_t>(length) + 1) * 10 * 1000 / baud;
-}
-
 }  // namespace
+
+std::uint32_t TransmitWaitMs(std::size_t length, std::uint32_t baud) {
+  if (baud == 0) baud = 9600;
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(length) + 1) * 10 * 1000 / baud);
+}
 
 TSer485BusMaster::TSer485BusMaster() {
   line_ = &Port;
@@ -345,7 +344,7 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
       finish(false);
       return CycleEnd::Done;
     }
-    const auto transmit = std::chrono::milliseconds(TransmitMs(text.size(), line->LineBaud()));
+    const auto transmit = std::chrono::milliseconds(TransmitWaitMs(text.size(), line->LineBaud()));
     {
       // Whatever arrived before this request cannot be its reply.
       std::lock_guard lock(lock_);

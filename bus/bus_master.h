@@ -20,6 +20,10 @@
 
 namespace travon {
 
+// Milliseconds a request of `length` characters and its carriage return needs on the line:
+// ten bits per character, rounded down.
+std::uint32_t TransmitWaitMs(std::size_t length, std::uint32_t baud);
+
 class TSer485BusMaster {
  public:
   TSer485BusMaster();

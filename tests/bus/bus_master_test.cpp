@@ -1,0 +1,356 @@
+#include "bus/bus_master.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/bus/bus_test_helpers.h"
+#include "tests/support/card_simulator.h"
+#include "tests/support/recording_line.h"
+
+namespace travon::test {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// "!2101" and the number as four decimal digits.
+std::string Numbered(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "!2101%04d", n);
+  return text;
+}
+
+class BusMasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMainThread();
+    bus = std::make_unique<TSer485BusMaster>();
+    bus->SetCom(sim.PortName());
+    bus->Modules = &cards;
+    // Far above any reply time, so a loaded machine gives no stray time-outs.
+    bus->Timeout = 5000;
+  }
+  void TearDown() override { bus.reset(); }
+
+  // Every request not scripted otherwise gets "#", its address and command, and "0000".
+  void AnswerAll() {
+    sim.SetResponder([](const std::string& r) { return SimAnswer::Reply("#" + r.substr(1, 4) + "0000"); });
+  }
+  TBaseModul* AddCard(int address, const std::string& poll, TBusCallback callback = {}) {
+    TBaseModul* card = cards.MakeCard(address, {poll}, std::move(callback));
+    EXPECT_GE(bus->RegisterModule(card), 0);
+    return card;
+  }
+  // Collects (request, reply) of every callback it makes.
+  TBusCallback Recorder() {
+    return [this](const std::string& request, const std::string& reply) { replies.emplace_back(request, reply); };
+  }
+
+  CardSimulator sim;
+  ErrorLog errors;
+  FakeCardList cards;
+  std::vector<std::pair<std::string, std::string>> replies;
+  std::unique_ptr<TSer485BusMaster> bus;
+};
+
+TEST_F(BusMasterTest, EveryTenthCycleIsAPollTurnAndTheFirstIsOne) {
+  AnswerAll();
+  // The first poll reply is slow, so the whole queue is in place before the second cycle.
+  sim.SetAnswer("?21200000", SimAnswer::Reply("#21200000", milliseconds(300)));
+  bus->Timeout = 5000;
+  AddCard(0x21, "?21200000");
+  bus->SetActive(true);
+  for (int i = 1; i <= 25; ++i) ASSERT_TRUE(bus->Enqueue(Numbered(i)));
+  ASSERT_TRUE(sim.WaitForFrames(21));
+  std::vector<std::string> expected;
+  for (int i = 1, q = 1; i <= 21; ++i) expected.push_back(i % 10 == 1 ? "?21200000" : Numbered(q++));
+  std::vector<std::string> got = sim.FrameTexts();
+  got.resize(21);
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(BusMasterTest, PriorityOnePollsEveryCycleAndADisabledTurnServesTheQueue) {
+  AnswerAll();
+  bus->SetPollPriority(0);  // taken as 1
+  EXPECT_EQ(bus->GetPollPriority(), 1u);
+  AddCard(0x21, "?21200000");
+  TBaseModul* second = AddCard(0x22, "?22200000");
+  bus->SetActive(true);
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(bus->Enqueue(Numbered(i)));
+  ASSERT_TRUE(sim.WaitForFrames(6));
+  for (const std::string& text : sim.FrameTexts()) EXPECT_EQ(text[0], '?') << "queued request sent: " << text;
+
+  {
+    auto lock = bus->LockLists();
+    cards.Poll(second)->PollEnabled = false;
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    const auto texts = sim.FrameTexts();
+    return std::find(texts.begin(), texts.end(), Numbered(3)) != texts.end();
+  }));
+  std::vector<std::string> texts = sim.FrameTexts();
+  texts.erase(texts.begin(), std::find(texts.begin(), texts.end(), Numbered(1)));
+  texts.resize(5);
+  EXPECT_EQ(texts, (std::vector<std::string>{Numbered(1), "?21200000", Numbered(2), "?21200000", Numbered(3)}));
+}
+
+TEST_F(BusMasterTest, PollRequestsTakeTurnsInRegistrationOrder) {
+  AnswerAll();
+  bus->SetPollPriority(1);
+  AddCard(0x21, "?21200000");
+  AddCard(0x22, "?22200000");
+  AddCard(0x23, "?23200000");
+  bus->SetActive(true);
+  ASSERT_TRUE(sim.WaitForFrames(6));
+  std::vector<std::string> got = sim.FrameTexts();
+  got.resize(6);
+  EXPECT_EQ(got, (std::vector<std::string>{"?21200000", "?22200000", "?23200000", "?21200000", "?22200000",
+                                           "?23200000"}));
+}
+
+TEST_F(BusMasterTest, EveryThirtiethRequestCarriesThePrefix) {
+  AnswerAll();
+  sim.SetAnswer(Numbered(30), SimAnswer::Silence());
+  bus->Timeout = 1500;
+  bus->SetActive(true);
+  for (int i = 1; i <= 61; ++i) ASSERT_TRUE(bus->Enqueue(Numbered(i), Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 61; }, std::chrono::seconds(30)));
+  const std::vector<SimFrame> frames = sim.Frames();
+  ASSERT_EQ(frames.size(), 61u);
+  std::vector<int> prefixed;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].text, Numbered(static_cast<int>(i) + 1));
+    if (frames[i].prefixed) prefixed.push_back(static_cast<int>(i) + 1);
+  }
+  EXPECT_EQ(prefixed, (std::vector<int>{30, 60}));
+  // The report shows the request as sent; the callback gets it without the prefix.
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TimeOut, Modul antwortet nicht! \"\xA7\r" + Numbered(30) + "\" "});
+  EXPECT_EQ(replies.at(29), std::make_pair(Numbered(30), std::string()));
+  EXPECT_EQ(replies.at(59), std::make_pair(Numbered(60), std::string("#21010000\r\n")));
+}
+
+TEST_F(BusMasterTest, ReplyEndedByCarriageReturnAloneTimesOutAndStaleTextIsDropped) {
+  std::vector<std::string> monitor;
+  bus->OnReceive = [&](const std::string& text) { monitor.push_back(text); };
+  sim.SetAnswer("?21200000", SimAnswer::CrOnly("#21200007"));
+  sim.SetReply("?21300000", "#21300005");
+  bus->Timeout = 1000;
+  bus->SetActive(true);
+  sim.Send("#77770000\r\n");  // unasked text before any request
+  ASSERT_TRUE(WaitFor([&] { return !monitor.empty(); }));
+  ASSERT_TRUE(bus->Enqueue("?21200000", Recorder()));
+  ASSERT_TRUE(bus->Enqueue("?21300000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 2; }));
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TimeOut, Modul antwortet nicht! \"?21200000\" "});
+  EXPECT_EQ(errors.entries.at(0).kind, mkError);
+  EXPECT_EQ(replies.at(0), std::make_pair(std::string("?21200000"), std::string()));
+  // The half line of the first reply is not glued to the second.
+  EXPECT_EQ(replies.at(1), std::make_pair(std::string("?21300000"), std::string("#21300005\r\n")));
+  EXPECT_EQ(monitor, (std::vector<std::string>{"#77770000\r\n", "#21300005\r\n"}));
+}
+
+TEST_F(BusMasterTest, QueueingNeedsTheInterfaceOnAndSwitchingOnClearsWaitingRequests) {
+  sim.SetAnswer("?21200000", SimAnswer::Silence());
+  bus->Timeout = 30000;
+  EXPECT_FALSE(bus->Enqueue("?21200000"));
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000"));
+  ASSERT_TRUE(sim.WaitForFrames(1));  // in its reply wait now
+  ASSERT_TRUE(bus->Enqueue("?22200000"));
+  ASSERT_TRUE(bus->Enqueue("?23200000"));
+  bus->SetActive(true);
+  EXPECT_EQ(bus->QueuedTexts(), std::vector<std::string>{"?21200000"});
+
+  const auto before = Clock::now();
+  bus->SetActive(false);
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(5)) << "switching off waited for the reply";
+  EXPECT_FALSE(bus->GetActive());
+  EXPECT_FALSE(bus->Port.IsOpen());
+  EXPECT_EQ(bus->QueuedTexts(), std::vector<std::string>{"?21200000"});
+  EXPECT_FALSE(bus->Enqueue("?24200000"));
+  bus->SetActive(true);
+  EXPECT_TRUE(bus->QueuedTexts().empty());
+  EXPECT_TRUE(errors.entries.empty());
+}
+
+TEST_F(BusMasterTest, ReleasingDoesNotWaitForAReply) {
+  auto idle = std::make_unique<TSer485BusMaster>();
+  idle->Timeout = 30000;
+  auto before = Clock::now();
+  idle.reset();  // never started
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(5));
+
+  sim.SetAnswer("?21200000", SimAnswer::Silence());
+  bus->Timeout = 30000;
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", Recorder()));
+  ASSERT_TRUE(sim.WaitForFrames(1));
+  before = Clock::now();
+  bus.reset();
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(5));
+  EXPECT_TRUE(replies.empty());
+}
+
+TEST_F(BusMasterTest, CallbacksMayQueueRequests) {
+  AnswerAll();
+  std::vector<std::string> monitor;
+  bus->OnReceive = [&](const std::string& text) { monitor.push_back(text); };
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", [&](const std::string& request, const std::string& reply) {
+    replies.emplace_back(request, reply);
+    EXPECT_TRUE(bus->Enqueue("?22200000", [&](const std::string& r2, const std::string& reply2) {
+      replies.emplace_back(r2, reply2);
+      EXPECT_TRUE(bus->Enqueue("?23200000", Recorder()));
+    }));
+  }));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 3; }));
+  EXPECT_EQ(sim.FrameTexts(), (std::vector<std::string>{"?21200000", "?22200000", "?23200000"}));
+  EXPECT_EQ(replies.at(2), std::make_pair(std::string("?23200000"), std::string("#23200000\r\n")));
+  EXPECT_EQ(monitor.size(), 3u);
+  EXPECT_TRUE(errors.entries.empty());
+}
+
+TEST_F(BusMasterTest, RequestWhoseCallbackThrowsIsReportedOnceAndDropped) {
+  AnswerAll();
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", [](const std::string&, const std::string&) {
+    throw std::runtime_error("Ausnahme im Callback");
+  }));
+  ASSERT_TRUE(bus->Enqueue("?22200000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+  ProcessMessagesFor(milliseconds(100));
+  EXPECT_EQ(sim.FrameTexts(), (std::vector<std::string>{"?21200000", "?22200000"}));
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Ausnahme im Callback"});
+}
+
+TEST_F(BusMasterTest, SwitchingOffInsideACallbackDoesNotDeadlock) {
+  AnswerAll();
+  bus->SetActive(true);
+  bool called = false;
+  ASSERT_TRUE(bus->Enqueue("?21200000", [&](const std::string&, const std::string&) {
+    bus->SetActive(false);
+    called = true;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return called; }));
+  EXPECT_FALSE(bus->GetActive());
+  EXPECT_FALSE(bus->Port.IsOpen());
+  bus->SetActive(true);  // and the interface comes back
+  ASSERT_TRUE(bus->Enqueue("?22200000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+}
+
+TEST_F(BusMasterTest, RemovingACardInsideItsOwnCallbackWaitsUntilTheCallbackReturned) {
+  AnswerAll();
+  bus->SetPollPriority(1);
+  TBaseModul* first = nullptr;
+  bool released_inside = true;
+  bool called = false;
+  first = AddCard(0x21, "?21200000", [&](const std::string&, const std::string&) {
+    if (called) return;
+    called = true;
+    bus->RemoveModule(first);
+    released_inside = !cards.released.empty();
+  });
+  AddCard(0x22, "?22200000");
+  bus->SetActive(true);
+  ASSERT_TRUE(WaitFor([&] { return !cards.released.empty(); }));
+  EXPECT_FALSE(released_inside);
+  EXPECT_EQ(cards.released, std::vector<TBaseModul*>{first});
+  EXPECT_TRUE(bus->GetActive());
+  EXPECT_EQ(bus->GetPollList(), std::vector<TBusCommand*>{cards.Poll(cards.registered.at(0))});
+  sim.ClearFrames();
+  ASSERT_TRUE(sim.WaitForFrames(3));
+  for (const std::string& text : sim.FrameTexts()) EXPECT_EQ(text, "?22200000");
+}
+
+TEST_F(BusMasterTest, ReleasingTheInterfaceInsideACallbackDoesNotDeadlock) {
+  AnswerAll();
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", [&](const std::string&, const std::string&) { bus.reset(); }));
+  ASSERT_TRUE(WaitFor([&] { return bus == nullptr; }));
+  ProcessMessagesFor(milliseconds(50));
+  // The device was let go with the interface.
+  TComPort again;
+  again.Port = sim.PortName();
+  again.Open();
+  EXPECT_TRUE(again.IsOpen());
+}
+
+TEST_F(BusMasterTest, CardsRegisterOncePerAddressAndLeaveWithTheirPollRequests) {
+  TSer485BusMaster without_list;
+  EXPECT_EQ(without_list.RegisterModule(cards.MakeCard(0x30, {"?30200000"})), -1);
+
+  TBaseModul* a = cards.MakeCard(0x21, {"?21200000", "?21120000"});
+  TBaseModul* b = cards.MakeCard(0x22, {"?22200000"});
+  TBaseModul* c = cards.MakeCard(0x23, {"?23200000"});
+  EXPECT_EQ(bus->RegisterModule(a), 0);
+  EXPECT_EQ(bus->RegisterModule(b), 1);
+  EXPECT_EQ(bus->RegisterModule(cards.MakeCard(0x22, {"?22990000"})), -1);
+  EXPECT_EQ(bus->RegisterModule(c), 2);
+  EXPECT_EQ(bus->FindModule(0x22), 1);
+  EXPECT_EQ(bus->FindModule(0x24), -1);
+  EXPECT_EQ(bus->FindModule(256), -1);
+  EXPECT_EQ(bus->GetPollList().size(), 4u);
+
+  bus->RemoveModule(a);
+  EXPECT_EQ(bus->GetPollList(), (std::vector<TBusCommand*>{cards.Poll(b), cards.Poll(c)}));
+  EXPECT_EQ(bus->GetPollCountdown(), 1u);
+  EXPECT_EQ(bus->FindModule(0x22), 0);
+  bus->RemoveModule(b);
+  bus->RemoveModule(c);
+  EXPECT_TRUE(bus->GetPollList().empty());
+  EXPECT_EQ(bus->GetPollCountdown(), 0u);
+  EXPECT_EQ(cards.released, (std::vector<TBaseModul*>{a, b, c}));
+}
+
+TEST_F(BusMasterTest, APortThatDoesNotOpenIsReportedAndLeavesTheInterfaceOff) {
+  bus->SetCom("/dev/travon-no-such-port");
+  bus->SetActive(true);
+  EXPECT_FALSE(bus->GetActive());
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text.rfind("TCOMPORT : cannot open /dev/travon-no-such-port\r", 0), 0u);
+  EXPECT_EQ(errors.entries[0].kind, mkError);
+
+  bus->SetCom(sim.PortName());
+  bus->SetActive(true);
+  EXPECT_TRUE(bus->GetActive());
+  bus->SetEnabled(false);
+  EXPECT_FALSE(bus->GetActive());
+  EXPECT_FALSE(bus->GetEnabled());
+}
+
+struct TimingCase {
+  std::uint32_t baud;
+  std::uint32_t pre_send;
+};
+
+class BusTimingTest : public BusMasterTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(BusTimingTest, DtrStaysLowForTheDelayAndTheTransmission) {
+  const TimingCase c = GetParam();
+  AnswerAll();
+  RecordingSerialLine line(bus->Port);
+  bus->SetSerialLine(&line);
+  bus->SetBaud(c.baud);
+  bus->PreSendDelay = c.pre_send;
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+  const std::vector<LineEvent> events = line.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, LineEvent::DtrLow);
+  EXPECT_EQ(events[1].kind, LineEvent::Write);
+  EXPECT_EQ(events[1].text, "?21200000\r");
+  EXPECT_EQ(events[2].kind, LineEvent::DtrHigh);
+  // Only lower bounds: sleeping guarantees them; an upper bound would fail on a loaded machine.
+  EXPECT_GT(events[1].time - events[0].time, milliseconds(c.pre_send));
+  EXPECT_GT(events[2].time - events[1].time, milliseconds(TransmitWaitMs(9, c.baud)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, BusTimingTest,
+                         ::testing::Values(TimingCase{9600, 1}, TimingCase{19200, 1}, TimingCase{4800, 3}));
+
+}  // namespace
+}  // namespace travon::test
