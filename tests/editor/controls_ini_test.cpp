@@ -3,6 +3,7 @@
 
 #include "core/ini_file.h"
 #include "editor/model/gl_matrix.h"
+#include "editor/model/model_export.h"
 
 namespace travon {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(ControlsIniTest, ExportErasesOnlyControlSectionsAndWritesClassByClass) {
 
   // Without controls every control section goes and nothing is added.
   matrix.DeletePage(-1);
-  EXPECT_TRUE(matrix.Comps.ExportToIni(ini));
+  EXPECT_TRUE(ExportMatrixToIni(matrix, ini));
   const std::vector<std::string> kept{"", "Modell", "LBL7", "MyLabel", "SignalTimer", "cbolsevent9", "Speed"};
   EXPECT_EQ(ini.ReadSections(), kept);
 }
