@@ -148,12 +148,12 @@ TGLMStaticText::TGLMStaticText(TGLMCompList* list, const TPoint& at) : TGLMCompB
   Text = "Freier Text";
 }
 
-void TGLMSectionItem::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
+void TrackSectionControl::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
   ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
   GANr = OptionalInt(fields, index + 1);
 }
 
-TGLMLabel::TGLMLabel(TGLMCompList* list, const TPoint& at) : TGLMSectionItem(list, at) {
+TGLMLabel::TGLMLabel(TGLMCompList* list, const TPoint& at) : TrackSectionControl(list, at) {
   SetupSize(110, 16);
   Text = "GAm-nn-k";
   ModulAdr = 0x20;
@@ -168,13 +168,13 @@ std::int32_t PictureHeight(TGLMCompList* list, TCompPicture TGLMCompList::*pictu
 }
 }  // namespace
 
-TGLMRegler::TGLMRegler(TGLMCompList* list, const TPoint& at) : TGLMSectionItem(list, at) {
+TGLMRegler::TGLMRegler(TGLMCompList* list, const TPoint& at) : TrackSectionControl(list, at) {
   SetupSize(PictureWidth(list, &TGLMCompList::imgSpeedi), PictureHeight(list, &TGLMCompList::imgSpeedi));
   Text = "FRm-nn-k";
   ModulAdr = 0x20;
 }
 
-TGLMLS::TGLMLS(TGLMCompList* list, const TPoint& at) : TGLMSectionItem(list, at) {
+TGLMLS::TGLMLS(TGLMCompList* list, const TPoint& at) : TrackSectionControl(list, at) {
   SetupSize(PictureWidth(list, &TGLMCompList::imgComboBox), PictureHeight(list, &TGLMCompList::imgComboBox));
   Text = "LSm-nn-k";
   ModulAdr = 0x20;
@@ -193,17 +193,17 @@ void TGLMRelBtn::ReadOwnFields(const std::vector<std::string>& fields, std::size
   ZWNr = OptionalInt(fields, index + 3);
 }
 
-void TGLMPortItem::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
+void PortButtonControl::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
   ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
 }
 
-TGLMEkuBtn::TGLMEkuBtn(TGLMCompList* list, const TPoint& at) : TGLMPortItem(list, at) {
+TGLMEkuBtn::TGLMEkuBtn(TGLMCompList* list, const TPoint& at) : PortButtonControl(list, at) {
   SetupSize(PictureWidth(list, &TGLMCompList::imgBtnEKU), PictureHeight(list, &TGLMCompList::imgBtnEKU));
   Text = "EKUm-nn-k";
   ModulAdr = 0x30;
 }
 
-TGLMButton::TGLMButton(TGLMCompList* list, const TPoint& at) : TGLMPortItem(list, at) {
+TGLMButton::TGLMButton(TGLMCompList* list, const TPoint& at) : PortButtonControl(list, at) {
   SetupSize(PictureWidth(list, &TGLMCompList::imgButtonON), PictureHeight(list, &TGLMCompList::imgButtonON));
   Text = "LAm-nn-k";
   ModulAdr = 0x30;

@@ -99,7 +99,7 @@ class TGLMStaticText : public TGLMCompBaseItem {
 };
 
 // Base of the classes that carry a track-section number: label, throttle, selector.
-class TGLMSectionItem : public TGLMCompBaseItem {
+class TrackSectionControl : public TGLMCompBaseItem {
  public:
   using TGLMCompBaseItem::TGLMCompBaseItem;
   std::int32_t GANr = 0;
@@ -109,21 +109,21 @@ class TGLMSectionItem : public TGLMCompBaseItem {
   void ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) override;
 };
 
-class TGLMLabel : public TGLMSectionItem {
+class TGLMLabel : public TrackSectionControl {
  public:
   TGLMLabel(TGLMCompList* list, const TPoint& at);
   TGLMCompKind Kind() const override { return TGLMCompKind::Label; }
   const char* ClassName() const override { return "TGLMLabel"; }
 };
 
-class TGLMRegler : public TGLMSectionItem {
+class TGLMRegler : public TrackSectionControl {
  public:
   TGLMRegler(TGLMCompList* list, const TPoint& at);
   TGLMCompKind Kind() const override { return TGLMCompKind::Regler; }
   const char* ClassName() const override { return "TGLMRegler"; }
 };
 
-class TGLMLS : public TGLMSectionItem {
+class TGLMLS : public TrackSectionControl {
  public:
   TGLMLS(TGLMCompList* list, const TPoint& at);
   TGLMCompKind Kind() const override { return TGLMCompKind::LS; }
@@ -145,7 +145,7 @@ class TGLMRelBtn : public TGLMCompBaseItem {
 };
 
 // Base of the two buttons whose only own field is the port number.
-class TGLMPortItem : public TGLMCompBaseItem {
+class PortButtonControl : public TGLMCompBaseItem {
  public:
   using TGLMCompBaseItem::TGLMCompBaseItem;
 
@@ -154,14 +154,14 @@ class TGLMPortItem : public TGLMCompBaseItem {
   void ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) override;
 };
 
-class TGLMEkuBtn : public TGLMPortItem {
+class TGLMEkuBtn : public PortButtonControl {
  public:
   TGLMEkuBtn(TGLMCompList* list, const TPoint& at);
   TGLMCompKind Kind() const override { return TGLMCompKind::EkuBtn; }
   const char* ClassName() const override { return "TGLMEkuBtn"; }
 };
 
-class TGLMButton : public TGLMPortItem {
+class TGLMButton : public PortButtonControl {
  public:
   TGLMButton(TGLMCompList* list, const TPoint& at);
   TGLMCompKind Kind() const override { return TGLMCompKind::Button; }

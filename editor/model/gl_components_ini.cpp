@@ -65,7 +65,7 @@ void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
           .Int("IFCNr", c.IFCNr)
           .Int("ModulAdr", c.ModulAdr)
           .Int("FRNr", c.Nr)
-          .Int("GANr", static_cast<const TGLMSectionItem&>(c).GANr);
+          .Int("GANr", static_cast<const TrackSectionControl&>(c).GANr);
       break;
     case TGLMCompKind::Regler:
     case TGLMCompKind::LS: {
@@ -81,7 +81,7 @@ void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
           .Int("IFCNr", c.IFCNr)
           .Int("ModulAdr", c.ModulAdr)
           .Int(throttle ? "FRNr" : "LSNr", c.Nr)
-          .Int("GANr", static_cast<const TGLMSectionItem&>(c).GANr);
+          .Int("GANr", static_cast<const TrackSectionControl&>(c).GANr);
       break;
     }
     case TGLMCompKind::RelBtn: {

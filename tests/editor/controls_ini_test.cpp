@@ -68,7 +68,7 @@ TEST_F(ControlsIniTest, EverySectionKindWithItsKeysInOrder) {
     if (name == "TGLMLS") control->SetBusAddress(1, 0x20, 255);
     if (name == "TGLMRelBtn" || name == "TGLMEkuBtn") control->SetBusAddress(0, 0x30, 3);
     if (name == "TGLMButton") control->SetBusAddress(10, 0x30, 16);
-    if (auto* s = dynamic_cast<TGLMSectionItem*>(control)) s->GANr = 7;
+    if (auto* s = dynamic_cast<TrackSectionControl*>(control)) s->GANr = 7;
     if (auto* b = dynamic_cast<TGLMRelBtn*>(control)) {
       b->GANr = 7;
       b->WENr = 8;
