@@ -23,7 +23,7 @@ void EnsureApplication() {
 }
 
 struct LargeDiagram {
-  TControlPictures pictures;
+  ControlPictures pictures;
   TGlMatrix matrix;
 
   LargeDiagram() : pictures(MakeControlPictures()) {

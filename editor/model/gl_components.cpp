@@ -41,14 +41,14 @@ void TGLMCompBaseItem::SetupSize(std::int32_t width, std::int32_t height) {
   Rect.Bottom = Rect.Top + Height;
 }
 
-const TCompPicture* TGLMCompBaseItem::Picture() const {
+const ControlPicture* TGLMCompBaseItem::Picture() const {
   if (!List) return nullptr;
   switch (Kind()) {
-    case TGLMCompKind::Regler: return &List->imgSpeedi;
-    case TGLMCompKind::LS: return &List->imgComboBox;
-    case TGLMCompKind::RelBtn: return &List->imgBtnWeiche;
-    case TGLMCompKind::EkuBtn: return &List->imgBtnEKU;
-    case TGLMCompKind::Button: return &List->imgButtonON;
+    case ControlKind::Regler: return &List->imgSpeedi;
+    case ControlKind::LS: return &List->imgComboBox;
+    case ControlKind::RelBtn: return &List->imgBtnWeiche;
+    case ControlKind::EkuBtn: return &List->imgBtnEKU;
+    case ControlKind::Button: return &List->imgButtonON;
     default: return nullptr;
   }
 }
@@ -160,10 +160,10 @@ TGLMLabel::TGLMLabel(TGLMCompList* list, const TPoint& at) : TrackSectionControl
 }
 
 namespace {
-std::int32_t PictureWidth(TGLMCompList* list, TCompPicture TGLMCompList::*picture) {
+std::int32_t PictureWidth(TGLMCompList* list, ControlPicture TGLMCompList::*picture) {
   return list ? (list->*picture).Width : 0;
 }
-std::int32_t PictureHeight(TGLMCompList* list, TCompPicture TGLMCompList::*picture) {
+std::int32_t PictureHeight(TGLMCompList* list, ControlPicture TGLMCompList::*picture) {
   return list ? (list->*picture).Height : 0;
 }
 }  // namespace

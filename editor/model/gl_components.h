@@ -19,11 +19,11 @@ namespace travon {
 class TMemIniFile;
 class TGLMCompList;
 
-enum class TGLMCompKind { StaticText, Label, Regler, LS, RelBtn, EkuBtn, Button };
+enum class ControlKind { StaticText, Label, Regler, LS, RelBtn, EkuBtn, Button };
 
 // A preview picture of the list (not owned) with its size, so that the control model can take
 // a control's size from it without drawing.
-struct TCompPicture {
+struct ControlPicture {
   const QImage* Image = nullptr;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
@@ -47,7 +47,7 @@ class TGLMCompBaseItem {
   TRect Rect;
   std::int32_t Page = -1;
 
-  virtual TGLMCompKind Kind() const = 0;
+  virtual ControlKind Kind() const = 0;
   virtual const char* ClassName() const = 0;
 
   // The record line: class name, ";", BaseAsText, the class's own fields.
@@ -84,13 +84,13 @@ class TGLMCompBaseItem {
   // Sets size from the class's picture (or 110 x 16) and the class defaults.
   void SetupSize(std::int32_t width, std::int32_t height);
   // The picture of this class in the list, or nullptr for the text classes.
-  const TCompPicture* Picture() const;
+  const ControlPicture* Picture() const;
 };
 
 class TGLMStaticText : public TGLMCompBaseItem {
  public:
   TGLMStaticText(TGLMCompList* list, const TPoint& at);
-  TGLMCompKind Kind() const override { return TGLMCompKind::StaticText; }
+  ControlKind Kind() const override { return ControlKind::StaticText; }
   const char* ClassName() const override { return "TGLMStaticText"; }
 
  protected:
@@ -112,28 +112,28 @@ class TrackSectionControl : public TGLMCompBaseItem {
 class TGLMLabel : public TrackSectionControl {
  public:
   TGLMLabel(TGLMCompList* list, const TPoint& at);
-  TGLMCompKind Kind() const override { return TGLMCompKind::Label; }
+  ControlKind Kind() const override { return ControlKind::Label; }
   const char* ClassName() const override { return "TGLMLabel"; }
 };
 
 class TGLMRegler : public TrackSectionControl {
  public:
   TGLMRegler(TGLMCompList* list, const TPoint& at);
-  TGLMCompKind Kind() const override { return TGLMCompKind::Regler; }
+  ControlKind Kind() const override { return ControlKind::Regler; }
   const char* ClassName() const override { return "TGLMRegler"; }
 };
 
 class TGLMLS : public TrackSectionControl {
  public:
   TGLMLS(TGLMCompList* list, const TPoint& at);
-  TGLMCompKind Kind() const override { return TGLMCompKind::LS; }
+  ControlKind Kind() const override { return ControlKind::LS; }
   const char* ClassName() const override { return "TGLMLS"; }
 };
 
 class TGLMRelBtn : public TGLMCompBaseItem {
  public:
   TGLMRelBtn(TGLMCompList* list, const TPoint& at);
-  TGLMCompKind Kind() const override { return TGLMCompKind::RelBtn; }
+  ControlKind Kind() const override { return ControlKind::RelBtn; }
   const char* ClassName() const override { return "TGLMRelBtn"; }
   std::int32_t GANr = 0;
   std::int32_t WENr = 0;
@@ -157,14 +157,14 @@ class PortButtonControl : public TGLMCompBaseItem {
 class TGLMEkuBtn : public PortButtonControl {
  public:
   TGLMEkuBtn(TGLMCompList* list, const TPoint& at);
-  TGLMCompKind Kind() const override { return TGLMCompKind::EkuBtn; }
+  ControlKind Kind() const override { return ControlKind::EkuBtn; }
   const char* ClassName() const override { return "TGLMEkuBtn"; }
 };
 
 class TGLMButton : public PortButtonControl {
  public:
   TGLMButton(TGLMCompList* list, const TPoint& at);
-  TGLMCompKind Kind() const override { return TGLMCompKind::Button; }
+  ControlKind Kind() const override { return ControlKind::Button; }
   const char* ClassName() const override { return "TGLMButton"; }
 };
 
@@ -178,11 +178,11 @@ class TGLMCompList {
   std::vector<std::unique_ptr<TGLMCompBaseItem>> Items;
   QPainter* Canvas = nullptr;                // not owned
   TGLMCompBaseItem* Selected = nullptr;      // not owned
-  TCompPicture imgSpeedi;
-  TCompPicture imgComboBox;
-  TCompPicture imgBtnWeiche;
-  TCompPicture imgBtnEKU;
-  TCompPicture imgButtonON;
+  ControlPicture imgSpeedi;
+  ControlPicture imgComboBox;
+  ControlPicture imgBtnWeiche;
+  ControlPicture imgBtnEKU;
+  ControlPicture imgButtonON;
 
   std::size_t Count() const { return Items.size(); }
   TGLMCompBaseItem& operator[](std::size_t i) const { return *Items[i]; }

@@ -43,7 +43,7 @@ std::string HeightWidth(const TGLMCompBaseItem& c) {
 void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
   const std::string id = std::to_string(c.ID);
   switch (c.Kind()) {
-    case TGLMCompKind::StaticText:
+    case ControlKind::StaticText:
       SectionWriter(ini, "stt" + id)
           .Str("ClassName", "TStaticText")
           .Str("Caption", c.Text)
@@ -52,7 +52,7 @@ void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
           .Int("ID", c.ID)
           .Int("Page", c.Page);
       break;
-    case TGLMCompKind::Label:
+    case ControlKind::Label:
       SectionWriter(ini, "lbl" + id)
           .Str("ClassName", "TLabel")
           .Str("Caption", c.Text)
@@ -67,9 +67,9 @@ void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
           .Int("FRNr", c.Nr)
           .Int("GANr", static_cast<const TrackSectionControl&>(c).GANr);
       break;
-    case TGLMCompKind::Regler:
-    case TGLMCompKind::LS: {
-      const bool throttle = c.Kind() == TGLMCompKind::Regler;
+    case ControlKind::Regler:
+    case ControlKind::LS: {
+      const bool throttle = c.Kind() == ControlKind::Regler;
       SectionWriter(ini, (throttle ? "Speedi" : "cboLSEvent") + id)
           .Str("ClassName", throttle ? "TSpeedi" : "TComboBox")
           .Str("Hint", HintOf(throttle ? "FR" : "LS", c))
@@ -84,7 +84,7 @@ void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
           .Int("GANr", static_cast<const TrackSectionControl&>(c).GANr);
       break;
     }
-    case TGLMCompKind::RelBtn: {
+    case ControlKind::RelBtn: {
       const auto& b = static_cast<const TGLMRelBtn&>(c);
       SectionWriter(ini, "btnWA" + id)
           .Str("ClassName", "TSpeedButton")
@@ -102,9 +102,9 @@ void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
           .Int("ZWNr", b.ZWNr);
       break;
     }
-    case TGLMCompKind::EkuBtn:
-    case TGLMCompKind::Button: {
-      const bool eku = c.Kind() == TGLMCompKind::EkuBtn;
+    case ControlKind::EkuBtn:
+    case ControlKind::Button: {
+      const bool eku = c.Kind() == ControlKind::EkuBtn;
       SectionWriter(ini, (eku ? "btnWK" : "btnLA") + id)
           .Str("ClassName", eku ? "TSpeedButton" : "TButton")
           .Str("Hint", HintOf(eku ? "WA" : "LA", c))
@@ -123,10 +123,10 @@ void WriteSection(const TGLMCompBaseItem& c, TMemIniFile& ini) {
 }
 
 constexpr std::array<const char*, 5> kSectionPrefixes{"lbl", "stt", "btn", "Speedi", "cboLSEvent"};
-constexpr std::array<TGLMCompKind, 7> kExportOrder{TGLMCompKind::StaticText, TGLMCompKind::Label,
-                                                   TGLMCompKind::RelBtn,     TGLMCompKind::EkuBtn,
-                                                   TGLMCompKind::Button,     TGLMCompKind::Regler,
-                                                   TGLMCompKind::LS};
+constexpr std::array<ControlKind, 7> kExportOrder{ControlKind::StaticText, ControlKind::Label,
+                                                   ControlKind::RelBtn,     ControlKind::EkuBtn,
+                                                   ControlKind::Button,     ControlKind::Regler,
+                                                   ControlKind::LS};
 
 }  // namespace
 
@@ -152,7 +152,7 @@ bool TGLMCompList::ExportToIni(TMemIniFile& ini) const {
         }
       }
     }
-    for (const TGLMCompKind kind : kExportOrder)
+    for (const ControlKind kind : kExportOrder)
       for (const auto& c : Items)
         if (c->Kind() == kind) c->WriteIni(ini);
     return true;

@@ -35,14 +35,14 @@ TPoint GLMRotateInCell(TPoint p, int rotation, std::int32_t w) {
   return p;
 }
 
-const TGLMConnections& GLMConnections() {
+const ConnectionTable& GLMConnections() {
   // One column per type, rows 0..5: three routes as pairs of edge numbers.
-  static const TGLMConnections table = [] {
+  static const ConnectionTable table = [] {
     constexpr std::int32_t columns[GLMTypeCount][6] = {
         {-1, -1, -1, -1, -1, -1}, {2, 4, -1, -1, -1, -1}, {2, -1, -1, -1, -1, -1}, {2, 1, -1, -1, -1, -1},
         {2, 1, -1, -1, -1, -1},   {2, 4, 1, 3, -1, -1},   {2, 1, 0, 4, -1, -1},    {2, 1, 0, 3, -1, -1},
         {2, 4, 2, 1, -1, -1},     {2, 4, 2, 3, -1, -1},   {2, 4, 2, 3, 2, 1},      {2, 0, -1, -1, -1, -1}};
-    TGLMConnections t{};
+    ConnectionTable t{};
     for (int type = 0; type < GLMTypeCount; ++type)
       for (int row = 0; row < 6; ++row) t[row][type] = columns[type][row];
     return t;
@@ -50,7 +50,7 @@ const TGLMConnections& GLMConnections() {
   return table;
 }
 
-std::vector<TGLMSegment> GLMSymbolSegments(int type) {
+std::vector<SymbolSegment> GLMSymbolSegments(int type) {
   switch (type) {
     case 1: return {{2, 4}};
     case 2: return {{2, 0}, {5, 7}};

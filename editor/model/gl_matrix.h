@@ -31,15 +31,15 @@ TPoint GLMNamedPoint(int point, std::int32_t w);
 TPoint GLMRotateInCell(TPoint p, int rotation, std::int32_t w);
 
 // Routes per type: 6 rows (three pairs of edge numbers), -1 for an empty entry.
-using TGLMConnections = std::array<std::array<std::int32_t, GLMTypeCount>, 6>;
-const TGLMConnections& GLMConnections();
+using ConnectionTable = std::array<std::array<std::int32_t, GLMTypeCount>, 6>;
+const ConnectionTable& GLMConnections();
 
 // Symbol segments of a type as pairs of named points (empty for 0 and unknown types).
-struct TGLMSegment {
+struct SymbolSegment {
   int From;
   int To;
 };
-std::vector<TGLMSegment> GLMSymbolSegments(int type);
+std::vector<SymbolSegment> GLMSymbolSegments(int type);
 
 // One track element.
 class TGLMItem {
@@ -59,7 +59,7 @@ class TGLMItem {
   // Rotation := n modulo 4 in 0..3 (-1 gives 3).
   void SetRotation(std::int32_t n);
   std::string AsText() const;
-  // Sets the fields from a record line; throws TRecordFieldError when it has too few fields.
+  // Sets the fields from a record line; throws RecordFieldError when it has too few fields.
   void FromText(const std::string& line);
   // Render library: draws the symbol on the canvas or, without one, on the matrix's canvas.
   void Draw(QPainter* canvas) const;

@@ -4,7 +4,7 @@
 
 namespace travon {
 
-TRecordFieldError::TRecordFieldError(std::size_t index)
+RecordFieldError::RecordFieldError(std::size_t index)
     : std::out_of_range("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")") {}
 
 std::vector<std::string> SplitRecordFields(const std::string& line) {
@@ -24,7 +24,7 @@ std::vector<std::string> SplitRecordFields(const std::string& line) {
 }
 
 const std::string& RecordField(const std::vector<std::string>& fields, std::size_t index) {
-  if (index >= fields.size()) throw TRecordFieldError(index);
+  if (index >= fields.size()) throw RecordFieldError(index);
   return fields[index];
 }
 

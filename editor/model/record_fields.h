@@ -9,16 +9,16 @@
 namespace travon {
 
 // A record too short for a field it needs ("Listenindex überschreitet das Maximum (n)").
-class TRecordFieldError : public std::out_of_range {
+class RecordFieldError : public std::out_of_range {
  public:
-  explicit TRecordFieldError(std::size_t index);
+  explicit RecordFieldError(std::size_t index);
 };
 
 // Cuts a line at every ";" (no regard to quotes). Two separators in a row give an empty field;
 // a separator at the end gives no further field; an empty line gives no field.
 std::vector<std::string> SplitRecordFields(const std::string& line);
 
-// The field at index, or TRecordFieldError when the record is shorter.
+// The field at index, or RecordFieldError when the record is shorter.
 const std::string& RecordField(const std::vector<std::string>& fields, std::size_t index);
 
 // Field at index converted with StrToIntEx and the default.

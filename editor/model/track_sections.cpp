@@ -9,7 +9,7 @@ bool BuildTrackSections(const TGlMatrix& matrix, TGleisNetz& network) {
     network.Clear();
     TGN_LGAs& sections = network.GAs;
     for (const auto& control : matrix.Comps.Items) {
-      if (control->Kind() != TGLMCompKind::Label) continue;
+      if (control->Kind() != ControlKind::Label) continue;
       const std::int32_t number = static_cast<const TGLMLabel&>(*control).GANr;
       if (number < 0) continue;
       bool known = false;

@@ -33,12 +33,12 @@ void TGLMCompBaseItem::Draw(QPainter* canvas) const {
   QPainter* p = CanvasOf(canvas, List);
   if (!p) return;
   switch (Kind()) {
-    case TGLMCompKind::StaticText: {
+    case ControlKind::StaticText: {
       PainterStateKeeper keep(*p);
       DrawCentredText(*p, *this, SansSerifFont(12, true, true), TColorToQColor(kNavy), Rect.Top);
       return;
     }
-    case TGLMCompKind::Label: {
+    case ControlKind::Label: {
       PainterStateKeeper keep(*p);
       SetPenColor(*p, TColorToQColor(kYellow));
       p->setBrush(QBrush(TColorToQColor(kYellow), Qt::SolidPattern));
@@ -50,10 +50,10 @@ void TGLMCompBaseItem::Draw(QPainter* canvas) const {
     }
     default: break;
   }
-  const TCompPicture* picture = Picture();
+  const ControlPicture* picture = Picture();
   if (!picture || !picture->Image) return;
   p->drawImage(Rect.Left, Rect.Top, *picture->Image);
-  if (Kind() != TGLMCompKind::Button) return;
+  if (Kind() != ControlKind::Button) return;
   PainterStateKeeper keep(*p);
   const QFont font = SansSerifFont(8);
   const int y = Rect.Top + (Height - FontTextHeight(font, "§")) / 2;

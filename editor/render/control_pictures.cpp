@@ -33,8 +33,8 @@ QImage NewPicture(int w, int h) {
 
 }  // namespace
 
-TControlPictures MakeControlPictures() {
-  TControlPictures pictures;
+ControlPictures MakeControlPictures() {
+  ControlPictures pictures;
   const QFont font = SansSerifFont(8);
 
   pictures.BtnWeiche = NewPicture(17, 16);
@@ -85,12 +85,12 @@ TControlPictures MakeControlPictures() {
   return pictures;
 }
 
-TCompPicture PictureRef(const QImage& image) {
+ControlPicture PictureRef(const QImage& image) {
   if (image.isNull()) return {};
   return {&image, image.width(), image.height()};
 }
 
-void AssignControlPictures(TGLMCompList& list, const TControlPictures& pictures) {
+void AssignControlPictures(TGLMCompList& list, const ControlPictures& pictures) {
   list.imgSpeedi = PictureRef(pictures.Speedi);
   list.imgComboBox = PictureRef(pictures.ComboBox);
   list.imgBtnWeiche = PictureRef(pictures.BtnWeiche);

@@ -8,7 +8,7 @@
 
 namespace travon {
 
-struct TControlPictures {
+struct ControlPictures {
   QImage Speedi;     // 184 x 24: "<", "H", ">", speed 14, track bar
   QImage ComboBox;   // 69 x 21: drop-down list showing "AUS"
   QImage BtnWeiche;  // 17 x 16: raised button "o"
@@ -16,9 +16,9 @@ struct TControlPictures {
   QImage ButtonON;   // 75 x 21: blank raised button
 };
 
-TControlPictures MakeControlPictures();
+ControlPictures MakeControlPictures();
 // Hands the pictures to the list (not owned: they must outlive it or be handed again).
-void AssignControlPictures(TGLMCompList& list, const TControlPictures& pictures);
-TCompPicture PictureRef(const QImage& image);
+void AssignControlPictures(TGLMCompList& list, const ControlPictures& pictures);
+ControlPicture PictureRef(const QImage& image);
 
 }  // namespace travon

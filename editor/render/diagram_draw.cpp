@@ -61,7 +61,7 @@ void TGLMItem::Draw(QPainter* canvas) const {
   const std::int32_t w = Matrix->Width;
   SetPenWidth(*p, ElementPenWidth(w));
   const std::int32_t ox = Col * w, oy = Row * w;
-  for (const TGLMSegment& s : segments) {
+  for (const SymbolSegment& s : segments) {
     const TPoint a = GLMRotateInCell(GLMNamedPoint(s.From, w), Rotation, w);
     const TPoint b = GLMRotateInCell(GLMNamedPoint(s.To, w), Rotation, w);
     DrawLine(*p, ox + a.X, oy + a.Y, ox + b.X, oy + b.Y);

@@ -180,7 +180,7 @@ class ControlRender : public ::testing::Test {
     matrix.PlaceItem(1, 1, 1);
     matrix.AddSeparatorAt(16, 24);
   }
-  TControlPictures pictures = MakeControlPictures();
+  ControlPictures pictures = MakeControlPictures();
   TGlMatrix matrix;
 };
 
