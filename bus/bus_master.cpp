@@ -122,6 +122,7 @@ bool TSer485BusMaster::Enqueue(const std::string& text, TBusCallback callback) {
   std::lock_guard lock(lock_);
   if (!Active) return false;
   Queue.push_back({next_id_++, std::make_unique<TBusCommand>(text, std::move(callback))});
+  changed_.notify_all();
   return true;
 }
 
@@ -141,6 +142,7 @@ int TSer485BusMaster::RegisterModule(TBaseModul* card) {
   const int index = Modules->AppendCard(card);
   std::lock_guard lock(lock_);
   PollList.insert(PollList.end(), polls.begin(), polls.end());
+  changed_.notify_all();
   return index;
 }
 
@@ -232,6 +234,8 @@ void TSer485BusMaster::Execute(std::shared_ptr<std::atomic<bool>> released) {
     if (BusCycle(released) == CycleEnd::Released) return;
     lock.lock();
     changed_.wait_for(lock, kCyclePause, [this] { return stop_; });
+    // Nothing to send and nothing to poll: rest until a request or a card comes.
+    changed_.wait(lock, [this] { return stop_ || !Active || !Queue.empty() || !PollList.empty(); });
   }
   lock.unlock();
   thread_ended_.store(true);
