@@ -1,5 +1,7 @@
 #include "dispatcher/reservations.h"
 
+#include "core/track_network.h"
+
 namespace travon {
 
 TGLAUser& TGLAUBaseList::NewItem(int key, int value) {
@@ -54,6 +56,12 @@ TGLAUser& TGLAUBaseList::Put(int key, int value) {
 int TGLAUBestand::UserOf(std::int64_t ga_nr) const {
   const int i = IndexOfKey(ga_nr);
   return i < 0 ? 0 : items_[static_cast<std::size_t>(i)].Value;
+}
+
+void TGLAUBestand::InitFromGAs(const TGN_LGAs& gas) {
+  Clear();
+  items_.reserve(static_cast<std::size_t>(gas.Count()));
+  for (int i = 0; i < gas.Count(); ++i) NewItem(gas.Items(i)->GANr, 0);
 }
 
 }  // namespace travon

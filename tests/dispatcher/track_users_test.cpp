@@ -1,0 +1,102 @@
+#include "dispatcher/track_users.h"
+
+#include <gtest/gtest.h>
+
+#include "core/track_network.h"
+#include "dispatcher/reservations.h"
+#include "dispatcher_fixture.h"
+
+namespace travon {
+namespace {
+
+class TrackUsersTest : public TempFolderTest {};
+
+// Title with its umlaut in Windows-1252, TAB-separated records, an escaped ";" in a caption.
+const char kUsrFile[] =
+    "GAUser; Gleisbenutzer (Z\xFCge,Fahrzeuge)\r\n"
+    "ID\tUserNr\tUserTyp\tDir\tIDTFZ\tGANrs\tCaption\tDescription\r\n"
+    "Integer\tInteger\tInteger\tInteger\tInteger\tString\tString[64]\tString[255]\r\n"
+    "1001\t1001\t2\t1\t7\t5,6,7\tIC A#59B\tSchnellzug nach M\xFCnchen\r\n"
+    "1002\t1002\t0\t0\t0\t\tNeuer Gleisbenutzer\t\r\n";
+
+TEST_F(TrackUsersTest, TableRoundTripIsByteExact) {
+  WriteFile("Anlage.USR", kUsrFile);
+  TGAUserList users;
+  users.LoadFromFile(Path("Anlage.INI"));
+  ASSERT_EQ(users.Count(), 2);
+  const TGAUser& first = *users.Items(0);
+  EXPECT_EQ(first.ID, 1001);
+  EXPECT_EQ(first.GetUserNr(), 1001);
+  EXPECT_EQ(first.UserTyp, 2);
+  EXPECT_EQ(first.Dir, 1);
+  EXPECT_EQ(first.IDTFZ, 7);
+  EXPECT_EQ(first.GANrs, "5,6,7");
+  EXPECT_EQ(first.Caption, "IC A;B");
+  EXPECT_EQ(first.Description, "Schnellzug nach M\xC3\xBCnchen");
+
+  std::filesystem::remove(Path("Anlage.USR"));
+  users.SaveToFile(Path("Anlage"));
+  EXPECT_EQ(ReadFile("Anlage.USR"), kUsrFile);
+}
+
+TEST_F(TrackUsersTest, ReaderIsTolerant) {
+  WriteFile("semi.usr",
+            "title\nnames\ntypes\n"
+            "\n"
+            "  1003;$10;0;0;0;x;\"Zug \"\"7\"\"\";  B#59C  \n"
+            "\t\n"
+            "1004\t4\r"
+            "7\n");
+  TGAUserList users;
+  users.LoadFromFile(Path("semi.INI"));  // the existing file is found whatever its case
+  ASSERT_EQ(users.Count(), 3);
+  EXPECT_EQ(users.Items(0)->ID, 1003);
+  EXPECT_EQ(users.Items(0)->GetUserNr(), 16);
+  EXPECT_EQ(users.Items(0)->GANrs, "x");
+  EXPECT_EQ(users.Items(0)->Caption, "Zug \"7\"");
+  EXPECT_EQ(users.Items(0)->Description, "B;C");
+  EXPECT_EQ(users.Items(1)->ID, 1004);
+  EXPECT_EQ(users.Items(1)->GetUserNr(), 4);
+  EXPECT_EQ(users.Items(1)->UserTyp, 0);
+  EXPECT_EQ(users.Items(1)->Caption, "");
+  EXPECT_EQ(users.Items(2)->ID, 7);
+  EXPECT_EQ(users.FindByID(1004), users.Items(1));
+  EXPECT_EQ(users.FindByID(5), nullptr);
+
+  WriteFile("drei.USR", "a\r\nb\r\nc\r\n");
+  users.LoadFromFile(Path("drei.USR"));
+  EXPECT_EQ(users.Count(), 0);
+  users.LoadFromFile(Path("fehlt.USR"));
+  EXPECT_EQ(users.Count(), 0);
+}
+
+TEST_F(TrackUsersTest, LinesOfTheTable) {
+  EXPECT_EQ(TGAUserList::HeaderLine(","), "ID,UserNr,UserTyp,Dir,IDTFZ,GANrs,Caption,Description");
+  EXPECT_EQ(TGAUserList::TypeLine(";"), "Integer;Integer;Integer;Integer;Integer;String;String[64];String[255]");
+  TGAUser user;
+  user.ID = 3;
+  user.SetUserNr(4);
+  user.Dir = -1;
+  user.Caption = "a;b";
+  EXPECT_EQ(user.SaveToLine("|"), "3|4|0|-1|0||a#59b|");
+  user.LoadFromLine("   ");
+  EXPECT_EQ(user.ID, 3);
+}
+
+TEST_F(TrackUsersTest, ReservationTableStartsWithOneFreeEntryPerSectionRecord) {
+  WriteFile("Anlage.GA1", "t\r\nn\r\ny\r\n1\t5\t0\t\t\r\n2\t9\t0\t\t\r\n3\t5\t0\t\t\r\n");
+  TGleisNetz netz;
+  netz.LoadFromFile(Path("Anlage.*"));
+  TGLAUBestand bestand;
+  bestand.NewItem(77, 1001);
+  bestand.InitFromGAs(netz.GAs);
+  ASSERT_EQ(bestand.Count(), 3);
+  EXPECT_EQ(bestand.Item(0).Key, 5);
+  EXPECT_EQ(bestand.Item(1).Key, 9);
+  EXPECT_EQ(bestand.Item(2).Key, 5);
+  EXPECT_EQ(bestand.IndexOfValue(0), 0);
+  EXPECT_EQ(bestand.IndexOfValue(1001), -1);
+}
+
+}  // namespace
+}  // namespace travon
