@@ -11,7 +11,7 @@
 namespace travon {
 namespace {
 
-using test::ErrorCapture;
+using test::ErrorLog;
 using test::EventCounter;
 
 TEST(BaseModul, IdentificationReplySetsVersionAndFiresOnce) {
@@ -84,13 +84,13 @@ TEST(BaseModul, SetAddressMovesThePollRequests) {
 }
 
 TEST(BaseModul, SetAddressOutsideAByteIsRefused) {
-  ErrorCapture errors;
+  ErrorLog errors;
   TIFCPorts card(nullptr, 0x21);
   card.SetAddress(256);
   card.SetAddress(-1);
   EXPECT_EQ(card.Address, 0x21);
   EXPECT_EQ(card.PollCommands[0]->Text, "?21200000");
-  EXPECT_EQ(errors.messages.size(), 2u);
+  EXPECT_EQ(errors.Texts().size(), 2u);
 }
 
 TEST(BaseModul, ConstructorRefusesAnAddressOutsideAByte) {

@@ -1,24 +1,15 @@
 #pragma once
-// Helpers of the card tests: captured error reports and counted events.
+// Helpers of the card tests: counted events and reply frames (error reports and waits come
+// from the shared bus test helpers).
 
 #include <string>
 #include <vector>
 
 #include "bus/base_modul.h"
 #include "bus/bus_master.h"
-#include "core/error_channel.h"
+#include "tests/bus/bus_test_helpers.h"
 
 namespace travon::test {
-
-// Collects every ShowError report while it lives.
-class ErrorCapture {
- public:
-  ErrorCapture() : hook_(this, [this](const std::string& msg, std::uint8_t) { messages.push_back(msg); }) {}
-  std::vector<std::string> messages;
-
- private:
-  ScopedErrorHook hook_;
-};
 
 // Counts the calls of a notify event it is bound to.
 struct EventCounter {

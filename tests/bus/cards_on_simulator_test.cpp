@@ -16,7 +16,7 @@ namespace travon {
 namespace {
 
 using test::EventCounter;
-using test::WaitUntil;
+using test::WaitFor;
 
 class CardsOnSimulator : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class CardsOnSimulator : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (const auto& message : errors.messages) ADD_FAILURE() << "unexpected report: " << message;
+    for (const auto& message : errors.Texts()) ADD_FAILURE() << "unexpected report: " << message;
   }
 
   std::string Ask(const std::string& command) {
@@ -42,16 +42,16 @@ class CardsOnSimulator : public ::testing::Test {
     return answer;
   }
   bool AnswerBecomes(const std::string& command, const std::string& expected) {
-    return WaitUntil([&] { return Ask(command) == expected; });
+    return WaitFor([&] { return Ask(command) == expected; });
   }
   bool FrameArrives(const std::string& frame) {
-    return WaitUntil([&] {
+    return WaitFor([&] {
       const auto texts = wire.sim.FrameTexts();
       return std::find(texts.begin(), texts.end(), frame) != texts.end();
     });
   }
 
-  test::ErrorCapture errors;
+  test::ErrorLog errors;
   test::WireFixture wire;
   std::shared_ptr<test::SimulatedIfcPorts> ports_model = std::make_shared<test::SimulatedIfcPorts>();
   std::shared_ptr<test::SimulatedVex01> vex01_model = std::make_shared<test::SimulatedVex01>();
@@ -106,7 +106,7 @@ TEST_F(CardsOnSimulator, IdentificationReplyFillsVersion) {
   for (TBaseModul* card : {static_cast<TBaseModul*>(ports), static_cast<TBaseModul*>(vex01),
                            static_cast<TBaseModul*>(vex02), static_cast<TBaseModul*>(dun01)})
     card->SendCommand("?" + card->AddressText().substr(1) + "010000");
-  EXPECT_TRUE(WaitUntil([&] { return !dun01->Version.empty() && !ports->Version.empty(); }));
+  EXPECT_TRUE(WaitFor([&] { return !dun01->Version.empty() && !ports->Version.empty(); }));
   EXPECT_EQ(ports->Version, "[IFCPORTS.1]\r\n");
   EXPECT_EQ(vex01->Version, "[VEX01.3]\r\n");
   EXPECT_EQ(vex02->Version, "[VEX02.2]\r\n");
@@ -114,10 +114,10 @@ TEST_F(CardsOnSimulator, IdentificationReplyFillsVersion) {
 }
 
 TEST_F(CardsOnSimulator, ThrottleCardStartUpQueriesFillItsSettings) {
-  EXPECT_TRUE(WaitUntil([&] { return dun01->GetSenZuord(7) != 0; }));
+  EXPECT_TRUE(WaitFor([&] { return dun01->GetSenZuord(7) != 0; }));
   for (int i = 0; i < 8; ++i) EXPECT_EQ(dun01->GetSenZuord(i), i % 4 + 1);
   dun01->SetSenZuord(0, 3);
-  EXPECT_TRUE(WaitUntil([&] { return dun01->GetSenZuord(0) == 4; }));
+  EXPECT_TRUE(WaitFor([&] { return dun01->GetSenZuord(0) == 4; }));
   EXPECT_EQ(dun01_model->Assignment(1), 4);
 }
 
@@ -126,7 +126,7 @@ TEST_F(CardsOnSimulator, SwitchCardDumpSaveAndRestore) {
   vex02_model->SetTiming(3, 20, 40);
   vex02->LoadAVRDump();
   EXPECT_EQ(vex02->ExpectedDumpReply, "#30030000");
-  EXPECT_TRUE(WaitUntil([&] { return vex02->Invertiert == 0x1234; }));
+  EXPECT_TRUE(WaitFor([&] { return vex02->Invertiert == 0x1234; }));
   EXPECT_EQ(vex02->Typ1, 0x00F0);
   EXPECT_EQ(vex02->Typ2, 0x0F00);
   EXPECT_EQ(vex02->GetTVTrigger1(3), 20);
@@ -137,15 +137,48 @@ TEST_F(CardsOnSimulator, SwitchCardDumpSaveAndRestore) {
   vex02->OnChange = changes.Bind();
   vex02->SetTVTrigger2(3, 41);
   vex02->SaveDumpToEE();
-  EXPECT_TRUE(WaitUntil([&] { return vex02_model->SaveCount() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return vex02_model->SaveCount() == 1; }));
   EXPECT_EQ(vex02_model->Timing2(3), 41);
   vex02->ResetFirmWare();
-  EXPECT_TRUE(WaitUntil([&] { return vex02_model->Invertiert() == 0xFFFF; }));
-  EXPECT_TRUE(WaitUntil([&] { return changes.count >= 2; }));  // both acknowledgements handled
+  EXPECT_TRUE(WaitFor([&] { return vex02_model->Invertiert() == 0xFFFF; }));
+  EXPECT_TRUE(WaitFor([&] { return changes.count >= 2; }));  // both acknowledgements handled
 
   vex02->LoadAVRDump();
-  EXPECT_TRUE(WaitUntil([&] { return vex02->Invertiert == 0xFFFF; }));
+  EXPECT_TRUE(WaitFor([&] { return vex02->Invertiert == 0xFFFF; }));
   EXPECT_EQ(vex02->GetTVTrigger2(3), 8);
+}
+
+}  // namespace
+}  // namespace travon
+
+namespace travon {
+namespace {
+
+int CountFrames(const test::CardSimulator& sim, const std::string& text) {
+  const auto texts = sim.FrameTexts();
+  return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+TEST(CardPolling, SetPollingStopsAndResumesTheCardsPollTurns) {
+  test::ErrorLog errors;
+  test::WireFixture wire;
+  auto* polled = wire.Add<TIFCPorts>(0x21, std::make_shared<test::SimulatedIfcPorts>(), true);
+  auto* quiet = wire.Add<TIFCPorts>(0x22, std::make_shared<test::SimulatedIfcPorts>(), false);
+  (void)polled;
+  ASSERT_TRUE(wire.SwitchOn());
+  ASSERT_TRUE(test::WaitFor([&] { return CountFrames(wire.sim, "?21200000") >= 3; }));
+  EXPECT_EQ(CountFrames(wire.sim, "?22200000"), 0);  // its turns were skipped
+
+  quiet->SetPolling(true);
+  EXPECT_TRUE(test::WaitFor([&] { return CountFrames(wire.sim, "?22200000") >= 1; }));
+
+  // A new address moves the card's poll request at once; lookups find the card there.
+  quiet->SetAddress(0x36);
+  wire.sim.SetCard(0x36, std::make_shared<test::SimulatedIfcPorts>());
+  EXPECT_TRUE(test::WaitFor([&] { return CountFrames(wire.sim, "?36200000") >= 1; }));
+  EXPECT_EQ(wire.ifc.FindModule(0x36), 1);
+  EXPECT_EQ(quiet->AddressText(), "$36");
+  for (const auto& message : errors.Texts()) ADD_FAILURE() << "unexpected report: " << message;
 }
 
 }  // namespace

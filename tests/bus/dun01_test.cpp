@@ -7,7 +7,7 @@
 namespace travon {
 namespace {
 
-using test::ErrorCapture;
+using test::ErrorLog;
 using test::EventCounter;
 using test::Reply;
 
@@ -120,7 +120,7 @@ TEST(Dun01, ReplyState) {
 }
 
 TEST(Dun01, SpeedReplyForAThrottleAboveFourIsReportedAndChangesNothing) {
-  ErrorCapture errors;
+  ErrorLog errors;
   TDun01 card(nullptr, 0x10);
   EventCounter change;
   card.OnChange = change.Bind();
@@ -128,7 +128,7 @@ TEST(Dun01, SpeedReplyForAThrottleAboveFourIsReportedAndChangesNothing) {
   card.HandleReply("", Reply("10210905"));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(card.GetSpeedStep(i), 0);
   EXPECT_EQ(change.count, 0);
-  EXPECT_EQ(errors.messages.size(), 2u);
+  EXPECT_EQ(errors.Texts().size(), 2u);
 }
 
 TEST(Dun01, SamePollReplyTwiceNotifiesOnce) {
@@ -170,15 +170,15 @@ TEST(Dun01, TextCommands) {
   TDun01 card(nullptr, 0x10);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    ErrorCapture errors;
+    ErrorLog errors;
     std::string answer = "junk";
     card.TextCommand(c.command, answer);
     EXPECT_EQ(answer, c.answer);
     if (*c.error) {
-      ASSERT_EQ(errors.messages.size(), 1u);
-      EXPECT_EQ(errors.messages[0], c.error);
+      ASSERT_EQ(errors.Texts().size(), 1u);
+      EXPECT_EQ(errors.Texts()[0], c.error);
     } else {
-      EXPECT_TRUE(errors.messages.empty());
+      EXPECT_TRUE(errors.Texts().empty());
     }
   }
 }
@@ -207,7 +207,7 @@ TEST(Dun01, SetSpeedAndSetSensorStopFireOnChange) {
 }
 
 TEST(Dun01, ValuesTheWireCannotCarryAreRefused) {
-  ErrorCapture errors;
+  ErrorLog errors;
   TDun01 card(nullptr, 0x10);
   card.SetSpeedDir(4, 1, 1);
   card.SetSpeedDir(0, 1, 4);
@@ -215,8 +215,8 @@ TEST(Dun01, ValuesTheWireCannotCarryAreRefused) {
   card.SetSenZuord(0, 4);
   card.RequestSensorAssignment(8);
   EXPECT_EQ(card.GetDir(0), 0);
-  EXPECT_EQ(errors.messages.size(), 5u);
-  EXPECT_EQ(errors.messages[0].rfind("ERROR TDun01.SetSpeedDir: ", 0), 0u);
+  EXPECT_EQ(errors.Texts().size(), 5u);
+  EXPECT_EQ(errors.Texts()[0].rfind("ERROR TDun01.SetSpeedDir: ", 0), 0u);
 }
 
 TEST(Dun01, Helpers) {

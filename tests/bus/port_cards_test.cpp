@@ -7,7 +7,7 @@
 namespace travon {
 namespace {
 
-using test::ErrorCapture;
+using test::ErrorLog;
 using test::EventCounter;
 using test::Reply;
 
@@ -89,17 +89,17 @@ struct AnswerCase {
 void RunAnswerCases(TBaseModul& card, std::uint16_t& ports, const std::vector<AnswerCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    ErrorCapture errors;
+    ErrorLog errors;
     ports = c.ports_before;
     std::string answer = "junk";
     card.TextCommand(c.command, answer);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(ports, c.ports_after);
     if (*c.error) {
-      ASSERT_EQ(errors.messages.size(), 1u);
-      EXPECT_EQ(errors.messages[0], c.error);
+      ASSERT_EQ(errors.Texts().size(), 1u);
+      EXPECT_EQ(errors.Texts()[0], c.error);
     } else {
-      EXPECT_TRUE(errors.messages.empty());
+      EXPECT_TRUE(errors.Texts().empty());
     }
   }
 }
@@ -184,7 +184,7 @@ TEST(PortCards, HelpLinesAndInfo) {
 }
 
 TEST(Vex01, SetTVTriggerStoresAllSixteenAndRefusesWhatTheWireCannotCarry) {
-  ErrorCapture errors;
+  ErrorLog errors;
   TVex01 vex(nullptr, 0x21);
   vex.TVTrigger[5] = 9;
   vex.SetTVTrigger(3, 400);
@@ -192,8 +192,8 @@ TEST(Vex01, SetTVTriggerStoresAllSixteenAndRefusesWhatTheWireCannotCarry) {
   vex.SetTVTrigger(0, 65536);
   vex.SetTVTrigger(0, -1);
   for (int v : vex.TVTrigger) EXPECT_EQ(v, 400);
-  ASSERT_EQ(errors.messages.size(), 2u);
-  EXPECT_EQ(errors.messages[0].rfind("ERROR TVex01.SetTVTrigger: ", 0), 0u);
+  ASSERT_EQ(errors.Texts().size(), 2u);
+  EXPECT_EQ(errors.Texts()[0].rfind("ERROR TVex01.SetTVTrigger: ", 0), 0u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace travon {
 namespace {
 
-using test::ErrorCapture;
+using test::ErrorLog;
 
 template <typename Card>
 TBaseModul* Add(TRS485IFC& ifc, int address) {
@@ -67,24 +67,24 @@ TEST(RS485IFC, Routing) {
   static_cast<TIFCPorts*>(ifc.Items(0))->Ports = 0x08;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    ErrorCapture errors;
+    ErrorLog errors;
     ifc.SetIFCNr(c.ifc_nr);
     std::string answer = "junk";
     ifc.TextCommand(c.command, answer);
     EXPECT_EQ(answer, c.answer);
-    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(errors.Texts().empty());
   }
 }
 
 TEST(RS485IFC, CardErrorAnswersEmptyWithTheCardsReport) {
-  ErrorCapture errors;
+  ErrorLog errors;
   TRS485IFC ifc;
   Add<TIFCPorts>(ifc, 0x21);
   std::string answer = "junk";
   ifc.TextCommand("!Schalten(0,$21,8,1)", answer);
   EXPECT_EQ(answer, "");
-  ASSERT_EQ(errors.messages.size(), 1u);
-  EXPECT_EQ(errors.messages[0], "ERROR TIFCPorts.TextCommand: PortNr. overflow.");
+  ASSERT_EQ(errors.Texts().size(), 1u);
+  EXPECT_EQ(errors.Texts()[0], "ERROR TIFCPorts.TextCommand: PortNr. overflow.");
 }
 
 TEST(RS485IFC, AddFindRemove) {

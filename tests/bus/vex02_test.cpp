@@ -8,7 +8,7 @@
 namespace travon {
 namespace {
 
-using test::ErrorCapture;
+using test::ErrorLog;
 using test::EventCounter;
 using test::Reply;
 
@@ -49,7 +49,7 @@ TEST(Vex02, ImageRulesOfTheControlPath) {
   // An active card whose interface is off: the image rules apply, nothing reaches a wire.
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + (c.polling ? " polling" : " not polling"));
-    ErrorCapture errors;
+    ErrorLog errors;
     TVex02 card(nullptr, 0x30);
     card.SetActive(true);
     card.SetPolling(c.polling);
@@ -62,10 +62,10 @@ TEST(Vex02, ImageRulesOfTheControlPath) {
     EXPECT_EQ(card.Ports, c.after);
     EXPECT_EQ(changes.count, 0);  // the reply announces the change
     if (*c.error) {
-      ASSERT_EQ(errors.messages.size(), 1u);
-      EXPECT_EQ(errors.messages[0], c.error);
+      ASSERT_EQ(errors.Texts().size(), 1u);
+      EXPECT_EQ(errors.Texts()[0], c.error);
     } else {
-      EXPECT_TRUE(errors.messages.empty());
+      EXPECT_TRUE(errors.Texts().empty());
     }
   }
 }
@@ -148,7 +148,7 @@ TEST(Vex02, ConfirmationValuesAreDistinctFourDigitValues) {
 }
 
 TEST(Vex02, TimingReplySetsTheFirstValueOfItsOutput) {
-  ErrorCapture errors;
+  ErrorLog errors;
   TVex02 card(nullptr, 0x30);
   EventCounter changes;
   card.OnChange = changes.Bind();
@@ -158,8 +158,8 @@ TEST(Vex02, TimingReplySetsTheFirstValueOfItsOutput) {
   card.HandleReply("", Reply("30550100"));  // 256 does not fit two digits
   EXPECT_EQ(card.TVTrigger1[5], 20);
   EXPECT_EQ(changes.count, 1);
-  ASSERT_EQ(errors.messages.size(), 1u);
-  EXPECT_EQ(errors.messages[0].rfind("ERROR TVex02.HandleReply: ", 0), 0u);
+  ASSERT_EQ(errors.Texts().size(), 1u);
+  EXPECT_EQ(errors.Texts()[0].rfind("ERROR TVex02.HandleReply: ", 0), 0u);
 }
 
 std::string DumpReply(const std::vector<std::string>& items) {
@@ -205,7 +205,7 @@ TEST(Vex02, DumpItemThatDoesNotFitStopsWithoutOnChange) {
   for (const auto& items : std::vector<std::vector<std::string>>{
            {"0001", "00", "0002", "10000", "0003"},
            {"0001", "00", "0002", "0003", "0004", "00", "05", "100", "07"}}) {
-    ErrorCapture errors;
+    ErrorLog errors;
     TVex02 card(nullptr, 0x30);
     EventCounter changes;
     card.OnChange = changes.Bind();
@@ -213,7 +213,7 @@ TEST(Vex02, DumpItemThatDoesNotFitStopsWithoutOnChange) {
     EXPECT_EQ(card.Ports, 1);
     EXPECT_EQ(card.Invertiert, 2);  // fields before the bad item keep their new values
     EXPECT_EQ(changes.count, 0);
-    EXPECT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.Texts().size(), 1u);
     if (items.size() > 5) {
       EXPECT_EQ(card.TVTrigger1[0], 5);
       EXPECT_EQ(card.TVTrigger1[1], 3);
@@ -224,7 +224,7 @@ TEST(Vex02, DumpItemThatDoesNotFitStopsWithoutOnChange) {
 }
 
 TEST(Vex02, SettersStoreWhileInactiveAndRangeChecks) {
-  ErrorCapture errors;
+  ErrorLog errors;
   TVex02 card(nullptr, 0x30);
   card.SetTyp1(0x1234);
   EXPECT_EQ(card.Typ1, 0x1234);
@@ -236,7 +236,7 @@ TEST(Vex02, SettersStoreWhileInactiveAndRangeChecks) {
   card.SetTVTrigger2(2, -1);
   EXPECT_EQ(card.GetTVTrigger1(2), 255);
   EXPECT_EQ(card.GetTVTrigger2(2), 0);
-  EXPECT_EQ(errors.messages.size(), 2u);
+  EXPECT_EQ(errors.Texts().size(), 2u);
   EXPECT_THROW(card.SetTVTrigger1(16, 1), std::out_of_range);
   EXPECT_THROW(card.GetTVTrigger2(-1), std::out_of_range);
 }

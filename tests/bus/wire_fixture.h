@@ -18,13 +18,6 @@
 
 namespace travon::test {
 
-// Generous bound of every wait: it only ends a wait that went wrong.
-inline constexpr std::chrono::seconds kWireWaitBound{10};
-
-inline bool WaitUntil(const std::function<bool()>& done) {
-  return WaitRunningJobs(done, std::chrono::steady_clock::now() + kWireWaitBound);
-}
-
 class WireFixture {
  public:
   WireFixture() {
@@ -58,7 +51,7 @@ class WireFixture {
     sim.ClearFrames();
     action();
     if (!ifc.AddCommand(kMarker)) return sim.FrameTexts();
-    if (!WaitUntil([&] {
+    if (!WaitFor([&] {
           const auto texts = sim.FrameTexts();
           return !texts.empty() && texts.back() == kMarker;
         }))
@@ -86,7 +79,7 @@ struct FrameRow {
 // Checks every row with the interface on (frames as given) and off (no frame at all).
 template <typename Card, typename Model>
 void CheckFrameTable(int address, const std::vector<FrameRow<Card>>& rows, bool polling = false) {
-  ErrorCapture errors;  // refused rows report; no request may time out
+  ErrorLog errors;  // refused rows report; no request may time out
   for (bool interface_on : {true, false}) {
     WireFixture wire;
     Card* card = wire.Add<Card>(address, std::make_shared<Model>(), polling);
@@ -109,7 +102,7 @@ void CheckFrameTable(int address, const std::vector<FrameRow<Card>>& rows, bool 
       EXPECT_EQ(frames, interface_on ? row.frames : std::vector<std::string>{});
     }
   }
-  for (const auto& message : errors.messages) EXPECT_EQ(message.find("TimeOut"), std::string::npos) << message;
+  for (const auto& message : errors.Texts()) EXPECT_EQ(message.find("TimeOut"), std::string::npos) << message;
 }
 
 }  // namespace travon::test
