@@ -52,7 +52,10 @@ void BM_BusCycle(benchmark::State& state) {
         done.push_back(Clock::now());
       });
     }
-    travon::WaitRunningJobs([&] { return done.size() > static_cast<std::size_t>(transactions); });
+    // As in the programs: the main thread sleeps until a hand-over is posted.
+    while (done.size() <= static_cast<std::size_t>(transactions)) {
+      travon::ProcessMessagesFor(std::chrono::milliseconds(100));
+    }
     const double cpu = ProcessCpuSeconds() - cpu_before;
     std::vector<double> cycles;
     for (std::size_t i = 1; i < done.size(); ++i) {

@@ -102,6 +102,16 @@ TEST_F(ComPortTest, OpenAndCloseFireTheirEventsOnce) {
   EXPECT_EQ(sim.FrameTexts(), std::vector<std::string>{"?21200000"});
 }
 
+TEST_F(ComPortTest, ASpeedThatIsNotValidLeavesThePreviousOneInForce) {
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {{19200, 19200}, {12345, 9600}, {0, 9600}, {115200, 115200}};
+  for (const auto& [baud, line] : cases) {
+    port.Baud = baud;
+    port.Open();
+    EXPECT_EQ(port.LineBaud(), line) << baud;
+    port.Close();
+  }
+}
+
 TEST_F(ComPortTest, DevicesThatCannotBeOpenedAreRefused) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("travon_port_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
