@@ -95,7 +95,8 @@ void TSer485BusMaster::SetActive(bool value) {
       return !in_transaction_;
     });
   }
-  Port.Close();
+  // A callback run during the wait may have switched the interface on again.
+  if (!GetActive()) Port.Close();
 }
 
 bool TSer485BusMaster::GetActive() const {
