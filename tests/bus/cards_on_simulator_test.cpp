@@ -183,3 +183,29 @@ TEST(CardPolling, SetPollingStopsAndResumesTheCardsPollTurns) {
 
 }  // namespace
 }  // namespace travon
+
+namespace travon {
+namespace {
+
+TEST(CardLifetime, ReleasingAnActiveInterfaceStopsTheBusBeforeTheCards) {
+  test::ErrorLog errors;
+  SetMainThread();
+  test::CardSimulator sim;
+  sim.SetCard(0x10, std::make_shared<test::SimulatedDun01>());
+  auto ifc = std::make_unique<TRS485IFC>();
+  ifc->SetCom(sim.PortName());
+  std::unique_ptr<TBaseModul> card = std::make_unique<TDun01>(ifc->BusMaster.get(), 0x10);
+  auto* dun01 = static_cast<TDun01*>(card.get());
+  ASSERT_EQ(ifc->AddModule(card), 0);
+  ifc->SetActive(true);
+  ASSERT_TRUE(ifc->GetActive());
+  dun01->SetActive(true);  // eighteen queries queued, some answered while the interface goes away
+  ASSERT_TRUE(test::WaitFor([&] { return sim.FrameCount() >= 3; }));
+  ifc.reset();
+  const std::size_t frames = sim.FrameCount();
+  ProcessMessagesFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(sim.FrameCount(), frames);  // nothing more on the wire
+}
+
+}  // namespace
+}  // namespace travon
