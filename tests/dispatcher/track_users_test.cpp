@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/track_network.h"
+#include "dispatcher/dispatcher.h"
 #include "dispatcher/reservations.h"
 #include "dispatcher_fixture.h"
 
@@ -96,6 +97,39 @@ TEST_F(TrackUsersTest, ReservationTableStartsWithOneFreeEntryPerSectionRecord) {
   EXPECT_EQ(bestand.Item(2).Key, 5);
   EXPECT_EQ(bestand.IndexOfValue(0), 0);
   EXPECT_EQ(bestand.IndexOfValue(1001), -1);
+}
+
+TEST_F(TrackUsersTest, ModelLoadStepsOfTheDispatcher) {
+  TGleisNetz netz;
+  TBDispatcher dispatcher;
+  dispatcher.GleisNetz = &netz;
+  dispatcher.SetModelPath(folder_.string());
+  dispatcher.SetModelName("Anlage");
+  EXPECT_EQ(netz.ModelPath, folder_.string());
+  EXPECT_EQ(dispatcher.GAUsers->ModelPath, folder_.string());
+  EXPECT_EQ(dispatcher.Fahrzeuge->ModelPath, folder_.string());
+  EXPECT_EQ(dispatcher.GAUsers->ModelName, "Anlage");
+  EXPECT_EQ(dispatcher.ModelName, "Anlage");
+
+  WriteFile("Anlage.GA1", "t\r\nn\r\ny\r\n1\t5\t0\t\t\r\n2\t9\t0\t\t\r\n3\t5\t0\t\t\r\n");
+  WriteFile("Anlage.USR", kUsrFile);
+  netz.LoadFromFile(Path("Anlage.*"));
+  dispatcher.Bestand->NewItem(77, 1001);
+  dispatcher.Bestand->InitFromGAs(netz.GAs);
+  dispatcher.GAUsers->LoadFromFile(Path("Anlage.USR"));
+  ASSERT_EQ(dispatcher.Bestand->Count(), 3);
+  EXPECT_EQ(dispatcher.Bestand->Item(0).Key, 5);
+  EXPECT_EQ(dispatcher.Bestand->Item(1).Key, 9);
+  EXPECT_EQ(dispatcher.Bestand->Item(2).Key, 5);
+  EXPECT_EQ(dispatcher.Bestand->IndexOfValue(1001), -1);
+
+  EXPECT_TRUE(dispatcher.Anmelden(1001, "5, 9"));
+  EXPECT_FALSE(dispatcher.Anmelden(1002, "9"));
+  EXPECT_EQ(dispatcher.Bestand->UserOf(5), 1001);
+  EXPECT_EQ(dispatcher.Bestand->Item(2).Value, 0);
+  EXPECT_TRUE(dispatcher.Freigeben(1001, "-9"));
+  EXPECT_EQ(dispatcher.Bestand->UserOf(5), 0);
+  EXPECT_EQ(dispatcher.Bestand->UserOf(9), 1001);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The list of a model's bus interfaces and cards, and the bus sections of the model INI file:
+// "Settings_IFK" n per interface and "Modul_" n "_" j per card.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace travon {
+
+class TRS485IFC;
+class TBaseModul;
+class TSer485BusMaster;
+
+// The configuration program's dialog of a card, closed when its entry is removed.
+class TModulForm {
+ public:
+  virtual ~TModulForm() = default;
+  virtual void Close() = 0;
+};
+
+// One entry: an interface (Kind 1) or a card (Kind 2).
+class TModulsItem {
+ public:
+  enum : std::uint8_t { kInterface = 1, kModule = 2 };
+
+  void* Owner = nullptr;
+  TRS485IFC* Interface = nullptr;  // the interface of an interface entry or of a card entry
+  TBaseModul* Module = nullptr;    // the card of a card entry
+  std::unique_ptr<TModulForm> Form;
+  std::uint8_t Kind = 0;
+
+  TModulsItem();
+  ~TModulsItem();
+  TModulsItem(const TModulsItem&) = delete;
+  TModulsItem& operator=(const TModulsItem&) = delete;
+
+ private:
+  friend class TModulsList;
+  std::unique_ptr<TRS485IFC> own_interface_;  // an interface entry owns its interface
+  std::unique_ptr<TBaseModul> refused_module_;  // a card the interface refused (address taken)
+};
+
+class TModulsList {
+ public:
+  explicit TModulsList(void* owner = nullptr);
+  ~TModulsList();
+  TModulsList(const TModulsList&) = delete;
+  TModulsList& operator=(const TModulsList&) = delete;
+
+  void* Owner;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TModulsItem& Item(int index) { return *items_.at(static_cast<std::size_t>(index)); }
+
+  // Card object for a stored class name (exact case), or none for a name that is no card class.
+  // An address outside 0..255 raises std::out_of_range.
+  static std::unique_ptr<TBaseModul> CreateModule(const std::string& class_name, TSer485BusMaster* bus_master,
+                                                  int address);
+
+  TModulsItem* AddInterface(const std::string& class_name);
+  TModulsItem* AddModule(const std::string& class_name, TRS485IFC* ifc, int address);
+  void RemoveItem(TModulsItem* item);
+  void Clear();
+
+  int InterfaceCount() const;
+  TModulsItem* GetInterfaceItem(int index);
+  TRS485IFC* GetInterface(int index);
+  int IndexOfInterface(const TRS485IFC* ifc) const;
+  int IndexOfModule(const TBaseModul* module) const;
+  TModulsItem* FindInterfaceItem(const TRS485IFC* ifc);
+  TModulsItem* FindModuleItem(const TBaseModul* module);
+
+  // The help lines of every interface, merged without duplicates, each ended by CR LF.
+  std::string GetCommandList() const;
+  // Reads the bus sections; a missing file gives an empty list. Damaged values raise an exception
+  // (std::runtime_error) that ends the load; the entries read before it stay.
+  void LoadFromFile(const std::string& file_name);
+  // Writes the bus sections into the INI file (extension ".INI"), keeping every other section;
+  // the file is written once. Failures are reported through ShowError.
+  void Save_ToFile(const std::string& file_name);
+
+ private:
+  std::vector<std::unique_ptr<TModulsItem>> items_;
+};
+
+}  // namespace travon

@@ -1,0 +1,466 @@
+#include "bus/moduls_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bus/bus_master.h"
+#include "bus/dun01.h"
+#include "bus/ifc_ports.h"
+#include "bus/rs485_dummy.h"
+#include "bus/rs485_ifc.h"
+#include "bus/vex01.h"
+#include "bus/vex02.h"
+#include "core/error_channel.h"
+#include "core/main_thread.h"
+#include "tests/support/card_simulator.h"
+
+namespace travon {
+namespace {
+
+// Two interfaces with cards of every type, other sections around them, and sections that the
+// reader skips: a card beyond ModulCount, a card of another interface, a foreign class, a
+// negative interface number.
+const char kModelIni[] =
+    "[Modell]\r\n"
+    "Name=Anlage\r\n"
+    "\r\n"
+    "[Settings_IFK0]\r\n"
+    "ClassName= TSer485BusIFC \r\n"
+    "Com=/dev/ttyUSB0\r\n"
+    "Baud=19200\r\n"
+    "ModulCount=3\r\n"
+    "IFCNr=0\r\n"
+    "Adresse=$01\r\n"
+    "Enabled=-1\r\n"
+    "Hinweis=Keller\r\n"
+    "ChipIdent=\r\n"
+    "Timeout=300\r\n"
+    "PollPriority=0\r\n"
+    "Bezeichnung=Hauptbus\r\n"
+    "\r\n"
+    "[Modul_0_0]\r\n"
+    "Adresse=$21\r\n"
+    "ClassName=TVex02\r\n"
+    "IFCNr=0\r\n"
+    "Enabled=-1\r\n"
+    "Polling=0\r\n"
+    "Bezeichnung=Weichen Nord\r\n"
+    "Hinweis=Br\xFC" "cke\r\n"
+    "\r\n"
+    "[Modul_0_1]\r\n"
+    "Adresse=34\r\n"
+    "ClassName=tvex2\r\n"
+    "IFCNr=0\r\n"
+    "Enabled=0\r\n"
+    "\r\n"
+    "[Modul_0_2]\r\n"
+    "Adresse=$40\r\n"
+    "ClassName=TDun01\r\n"
+    "IFCNr=0\r\n"
+    "\r\n"
+    "[Modul_0_3]\r\n"
+    "Adresse=$41\r\n"
+    "ClassName=TVex01\r\n"
+    "IFCNr=0\r\n"
+    "\r\n"
+    "[GBM002000]\r\n"
+    "Hint=GBM002000\r\n"
+    "\r\n"
+    "[Settings_IFK1]\r\n"
+    "ClassName=TRS485IFC\r\n"
+    "Com=COM3\r\n"
+    "Baud=9600\r\n"
+    "ModulCount=5\r\n"
+    "IFCNr=1\r\n"
+    "\r\n"
+    "[Modul_1_0]\r\n"
+    "Adresse=$31\r\n"
+    "ClassName=TVex01\r\n"
+    "IFCNr=1\r\n"
+    "\r\n"
+    "[Modul_1_1]\r\n"
+    "Adresse=1\r\n"
+    "ClassName=TORB485SP8W\r\n"
+    "IFCNr=1\r\n"
+    "\r\n"
+    "[Modul_1_2]\r\n"
+    "Adresse=$50\r\n"
+    "ClassName=TFoo\r\n"
+    "IFCNr=1\r\n"
+    "\r\n"
+    "[Modul_1_3]\r\n"
+    "Adresse=$51\r\n"
+    "ClassName=TVex01\r\n"
+    "IFCNr=0\r\n"
+    "\r\n"
+    "[Modul_1_4]\r\n"
+    "Adresse=$52\r\n"
+    "ClassName=Vex01\r\n"
+    "IFCNr=1\r\n"
+    "\r\n"
+    "[Settings_IFK7]\r\n"
+    "ClassName=TOtherIFC\r\n"
+    "IFCNr=7\r\n"
+    "\r\n"
+    "[Settings_IFK8]\r\n"
+    "ClassName=TRS485IFC\r\n"
+    "IFCNr=-1\r\n"
+    "\r\n"
+    "[SignalTimer]\r\n"
+    "Timer=100\r\n"
+    "\r\n";
+
+class ModulsListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("travon_moduls_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(folder_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ModulsListTest, LoadBuildsInterfacesAndCardsOfEveryType) {
+  WriteFile("Anlage.INI", kModelIni);
+  TModulsList list;
+  list.LoadFromFile(Path("Anlage.INI"));
+
+  ASSERT_EQ(list.Count(), 8);
+  ASSERT_EQ(list.InterfaceCount(), 2);
+  const std::vector<std::uint8_t> kinds{1, 2, 2, 2, 1, 2, 2, 2};
+  for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.Item(i).Kind, kinds[static_cast<std::size_t>(i)]) << i;
+
+  TRS485IFC* ifc0 = list.GetInterface(0);
+  ASSERT_NE(ifc0, nullptr);
+  EXPECT_EQ(list.GetInterfaceItem(0), &list.Item(0));
+  EXPECT_EQ(ifc0->GetIFCNr(), 0);
+  EXPECT_EQ(ifc0->GetCom(), "/dev/ttyUSB0");
+  EXPECT_EQ(ifc0->GetBaud(), 19200u);
+  EXPECT_EQ(ifc0->Adresse, 1);
+  EXPECT_TRUE(ifc0->GetEnabled());
+  EXPECT_FALSE(ifc0->GetActive());
+  EXPECT_EQ(ifc0->Hinweis, "Keller");
+  EXPECT_EQ(ifc0->Caption, "Hauptbus");
+  EXPECT_EQ(ifc0->BusMaster->Timeout.load(), 300u);
+  EXPECT_EQ(ifc0->BusMaster->GetPollPriority(), 1u);  // 0 is raised to 1
+  ASSERT_EQ(ifc0->Count(), 3);
+
+  auto* vex02 = dynamic_cast<TVex02*>(list.Item(1).Module);
+  ASSERT_NE(vex02, nullptr);
+  EXPECT_EQ(list.Item(1).Interface, ifc0);
+  EXPECT_EQ(vex02->Address, 0x21);
+  EXPECT_EQ(vex02->Caption, "Weichen Nord");
+  EXPECT_EQ(vex02->Hinweis, "Br\xC3\xBC" "cke");
+  EXPECT_TRUE(vex02->Enabled);
+  EXPECT_FALSE(vex02->Polling);
+  EXPECT_FALSE(vex02->Active);
+  EXPECT_EQ(vex02->BusMaster, ifc0->BusMaster.get());
+  auto* vex2 = dynamic_cast<TVex02*>(list.Item(2).Module);
+  ASSERT_NE(vex2, nullptr);
+  EXPECT_EQ(vex2->Address, 34);
+  EXPECT_FALSE(vex2->Enabled);
+  EXPECT_TRUE(vex2->Polling);
+  EXPECT_NE(dynamic_cast<TDun01*>(list.Item(3).Module), nullptr);
+
+  TRS485IFC* ifc1 = list.GetInterface(1);
+  ASSERT_NE(ifc1, nullptr);
+  EXPECT_EQ(ifc1->GetIFCNr(), 1);
+  EXPECT_EQ(ifc1->GetCom(), "COM3");
+  EXPECT_FALSE(ifc1->GetEnabled());
+  EXPECT_EQ(ifc1->Caption, "Virtuelles Interface, Class Busmaster= TSer485BusMaster");
+  EXPECT_EQ(ifc1->BusMaster->Timeout.load(), 200u);
+  EXPECT_EQ(ifc1->BusMaster->GetPollPriority(), 10u);
+  EXPECT_NE(dynamic_cast<TVex01*>(list.Item(5).Module), nullptr);
+  EXPECT_NE(dynamic_cast<TIFCPorts*>(list.Item(6).Module), nullptr);
+  EXPECT_NE(dynamic_cast<TRS485Dummy*>(list.Item(7).Module), nullptr);
+  EXPECT_EQ(list.Item(7).Module->Address, 0x50);
+  EXPECT_EQ(ifc1->Count(), 3);
+
+  EXPECT_EQ(list.GetInterface(2), nullptr);
+  EXPECT_EQ(list.GetInterface(-1), nullptr);
+  EXPECT_EQ(list.IndexOfInterface(ifc1), 4);
+  EXPECT_EQ(list.IndexOfModule(vex2), 2);
+  EXPECT_EQ(list.FindModuleItem(vex2), &list.Item(2));
+  EXPECT_EQ(list.FindInterfaceItem(ifc1), &list.Item(4));
+  EXPECT_EQ(list.IndexOfModule(nullptr), -1);
+}
+
+TEST_F(ModulsListTest, FactoryFollowsTheClassName) {
+  struct FactoryCase {
+    const char* name;
+    const char* made;  // class name of the card, "" for none
+  };
+  const FactoryCase cases[] = {
+      {"TDUN01", "TDun01"},       {"TVEX01", "TVex01"},        {"TVEX2", "TVex02"},
+      {"TVEX02", "TVex02"},       {"TORB485SP8W", "TIFCPorts"}, {"TIFCPORTS", "TIFCPorts"},
+      {"TFOO", "TRS485Dummy"},    {"TRS485DUMMY", "TRS485Dummy"}, {"TVex02", "TRS485Dummy"},
+      {"T", ""},                  {"", ""},                    {"VEX02", ""},
+  };
+  TModulsList list;
+  TRS485IFC* ifc = list.AddInterface("TRS485IFC")->Interface;
+  int address = 0;
+  for (const FactoryCase& c : cases) {
+    TModulsItem* item = list.AddModule(c.name, ifc, ++address);
+    if (*c.made == '\0') {
+      EXPECT_EQ(item, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(item, nullptr) << c.name;
+    EXPECT_EQ(item->Kind, 2);
+    EXPECT_EQ(item->Module->ClassName(), c.made) << c.name;
+    EXPECT_EQ(item->Module->Address, address);
+  }
+  EXPECT_THROW(list.AddModule("TVEX02", ifc, 256), std::out_of_range);
+  EXPECT_THROW(list.AddModule("TVEX02", ifc, -1), std::out_of_range);
+  EXPECT_EQ(list.AddModule("TVEX02", nullptr, 5), nullptr);
+
+  EXPECT_EQ(list.AddInterface("TFoo"), nullptr);
+  ASSERT_NE(list.AddInterface("tser485busifc"), nullptr);
+  EXPECT_EQ(list.GetInterface(1)->GetIFCNr(), 1);
+}
+
+TEST_F(ModulsListTest, LoadStopsAtDamagedValuesKeepingWhatWasRead) {
+  const char* damaged[] = {
+      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=1\r\n[Modul_0_0]\r\nAdresse=300\r\n"
+      "ClassName=TVex01\r\nIFCNr=0\r\n[Settings_IFK1]\r\nClassName=TRS485IFC\r\nIFCNr=1\r\n",
+      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nBaud=-1\r\n[Settings_IFK1]\r\nClassName=TRS485IFC\r\nIFCNr=1\r\n",
+      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nTimeout=-5\r\n",
+      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nPollPriority=-2\r\n",
+  };
+  for (const char* text : damaged) {
+    WriteFile("kaputt.ini", text);
+    TModulsList list;
+    EXPECT_ANY_THROW(list.LoadFromFile(Path("kaputt.ini"))) << text;
+    EXPECT_EQ(list.InterfaceCount(), 1) << text;
+  }
+  TModulsList list;
+  list.AddInterface("TRS485IFC");
+  list.LoadFromFile(Path("fehlt.ini"));
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ModulsListTest, AHugeCardCountReadsOnlyTheSectionsThatExist) {
+  WriteFile("gross.ini",
+            "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=2147483647\r\n"
+            "[Modul_0_7]\r\nAdresse=7\r\nClassName=TVex01\r\n"
+            "[Modul_0_07]\r\nAdresse=8\r\nClassName=TVex01\r\n"
+            "[modul_0_2]\r\nAdresse=2\r\nClassName=TVex01\r\n"
+            "[Modul_0_2]\r\nAdresse=3\r\nClassName=TVex01\r\n");
+  TModulsList list;
+  list.LoadFromFile(Path("gross.ini"));
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Item(1).Module->Address, 2);  // the first of two sections of one name
+  EXPECT_EQ(list.Item(2).Module->Address, 7);
+}
+
+TEST_F(ModulsListTest, SaveRenumbersAndKeepsEveryOtherSectionInOrder) {
+  WriteFile("Anlage.INI", kModelIni);
+  TModulsList list;
+  list.LoadFromFile(Path("Anlage.INI"));
+  list.RemoveItem(list.GetInterfaceItem(0));
+  ASSERT_EQ(list.Count(), 4);
+  list.GetInterface(0)->Hinweis = "Dachboden";
+  list.Item(1).Module->Caption = "A;B";
+  list.AddModule("TDUN01", list.GetInterface(0), 33)->Module->SetPolling(false);
+
+  list.Save_ToFile(Path("Anlage.ini"));  // the existing file is found whatever the case of its extension
+  EXPECT_FALSE(std::filesystem::exists(Path("Anlage.ini")));
+  const std::string saved = ReadFile("Anlage.INI");
+  const std::string expected =
+      "[Modell]\r\nName=Anlage\r\n\r\n"
+      "[GBM002000]\r\nHint=GBM002000\r\n\r\n"
+      "[SignalTimer]\r\nTimer=100\r\n\r\n"
+      "[Settings_IFK0]\r\nClassName=TSer485BusIFC\r\nCom=COM3\r\nBaud=9600\r\nModulCount=4\r\nIFCNr=0\r\n"
+      "Adresse=$00\r\nEnabled=0\r\nHinweis=Dachboden\r\nChipIdent=\r\nTimeout=200\r\nPollPriority=10\r\n\r\n"
+      "[Modul_0_0]\r\nAdresse=$31\r\nClassName=TVex01\r\nIFCNr=0\r\nEnabled=-1\r\nPolling=-1\r\n"
+      "Bezeichnung=A;B\r\nHinweis=\r\nChipIdent=\r\n\r\n"
+      "[Modul_0_1]\r\nAdresse=$01\r\nClassName=TIFCPorts\r\nIFCNr=0\r\nEnabled=-1\r\nPolling=-1\r\n"
+      "Bezeichnung=\r\nHinweis=\r\nChipIdent=\r\n\r\n"
+      "[Modul_0_2]\r\nAdresse=$50\r\nClassName=TRS485Dummy\r\nIFCNr=0\r\nEnabled=-1\r\nPolling=-1\r\n"
+      "Bezeichnung=\r\nHinweis=\r\nChipIdent=\r\n\r\n"
+      "[Modul_0_3]\r\nAdresse=$21\r\nClassName=TDun01\r\nIFCNr=0\r\nEnabled=-1\r\nPolling=0\r\n"
+      "Bezeichnung=\r\nHinweis=\r\nChipIdent=\r\n\r\n";
+  EXPECT_EQ(saved, expected);
+
+  // And back: the saved file loads into the same objects.
+  TModulsList again;
+  again.LoadFromFile(Path("Anlage.INI"));
+  ASSERT_EQ(again.Count(), 5);
+  EXPECT_EQ(again.Item(1).Module->Caption, "A;B");
+  EXPECT_NE(dynamic_cast<TDun01*>(again.Item(4).Module), nullptr);
+  EXPECT_EQ(again.Item(4).Module->Address, 33);
+  EXPECT_FALSE(again.Item(4).Module->Polling);
+  EXPECT_EQ(again.GetInterface(0)->Caption, "Virtuelles Interface, Class Busmaster= TSer485BusMaster");
+}
+
+TEST_F(ModulsListTest, ACardRefusedForATakenAddressIsNeitherOnTheBusNorSaved) {
+  TModulsList list;
+  TRS485IFC* ifc = list.AddInterface("TRS485IFC")->Interface;
+  ifc->SetEnabled(true);
+  ifc->Adresse = 0x123;
+  TModulsItem* first = list.AddModule("TVEX02", ifc, 50);
+  TModulsItem* second = list.AddModule("TRS485DUMMY", ifc, 50);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ifc->Count(), 1);
+  EXPECT_EQ(ifc->Items(0), first->Module);
+  EXPECT_EQ(list.IndexOfModule(second->Module), 2);
+
+  list.Save_ToFile(Path("neu.cfg"));
+  const std::string saved = ReadFile("neu.INI");
+  EXPECT_NE(saved.find("ModulCount=1\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("Adresse=$123\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("Enabled=-1\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("[Modul_0_0]"), std::string::npos);
+  EXPECT_EQ(saved.find("[Modul_0_1]"), std::string::npos);
+
+  list.RemoveItem(second);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(ifc->Count(), 1);
+}
+
+// A card dialog that records its closing.
+class RecordingForm : public TModulForm {
+ public:
+  RecordingForm(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+  ~RecordingForm() override { log_.push_back("free " + name_); }
+  void Close() override { log_.push_back("close " + name_); }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+TEST_F(ModulsListTest, RemovingAnInterfaceTakesItsCardsAndClosesTheirDialogs) {
+  std::vector<std::string> log;
+  TModulsList list;
+  TRS485IFC* ifc0 = list.AddInterface("TRS485IFC")->Interface;
+  TRS485IFC* ifc1 = list.AddInterface("TRS485IFC")->Interface;
+  list.AddModule("TVEX01", ifc0, 1)->Form = std::make_unique<RecordingForm>(log, "a");
+  list.AddModule("TVEX01", ifc1, 1)->Form = std::make_unique<RecordingForm>(log, "b");
+  list.AddModule("TDUN01", ifc0, 2)->Form = std::make_unique<RecordingForm>(log, "c");
+  ASSERT_EQ(list.Count(), 5);
+
+  list.RemoveItem(list.FindInterfaceItem(ifc0));
+  EXPECT_EQ(log, (std::vector<std::string>{"close a", "free a", "close c", "free c"}));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetInterface(0), ifc1);
+
+  log.clear();
+  list.RemoveItem(&list.Item(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"close b", "free b"}));
+  EXPECT_EQ(ifc1->Count(), 0);
+  EXPECT_EQ(list.Count(), 1);
+
+  list.AddModule("TVEX02", ifc1, 3)->Form = std::make_unique<RecordingForm>(log, "d");
+  log.clear();
+  list.Clear();
+  EXPECT_EQ(log, (std::vector<std::string>{"close d", "free d"}));
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ModulsListTest, RemovingOneCardSwitchesItsInterfaceOff) {
+  SetMainThread();
+  test::CardSimulator sim;
+  TModulsList list;
+  TRS485IFC* ifc = list.AddInterface("TRS485IFC")->Interface;
+  ifc->SetCom(sim.PortName());
+  TModulsItem* vex01 = list.AddModule("TVEX01", ifc, 0x31);
+  list.AddModule("TDUN01", ifc, 0x21);
+  ifc->SetActive(true);
+  ASSERT_TRUE(ifc->GetActive());
+  list.RemoveItem(vex01);
+  EXPECT_FALSE(ifc->GetActive());
+  ASSERT_EQ(ifc->Count(), 1);
+  EXPECT_EQ(ifc->Items(0)->ClassName(), "TDun01");
+  ifc->SetActive(true);
+  ASSERT_TRUE(ifc->GetActive());
+  list.Clear();  // an active interface is switched off and released with its cards
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ModulsListTest, CommandListMergesTheInterfacesWithoutDuplicates) {
+  TModulsList list;
+  EXPECT_EQ(list.GetCommandList(), "");
+  list.AddInterface("TRS485IFC");  // no cards: no help text
+  TRS485IFC* ifc1 = list.AddInterface("TRS485IFC")->Interface;
+  TRS485IFC* ifc2 = list.AddInterface("TRS485IFC")->Interface;
+  list.AddModule("TVEX01", ifc1, 1);
+  list.AddModule("TRS485DUMMY", ifc2, 1);
+  list.AddModule("TDUN01", ifc2, 2);
+  const std::string merged = list.GetCommandList();
+  const std::string first = ifc1->GetCommandList();
+  const std::string second = ifc2->GetCommandList();
+  ASSERT_EQ(merged.rfind(first, 0), 0u);  // the first text unchanged
+  int added = 0;
+  for (std::size_t pos = 0; pos < second.size();) {
+    const std::size_t end = second.find("\r\n", pos);
+    const std::string line = second.substr(pos, end - pos);
+    pos = end + 2;
+    if (first.find(line + "\r\n") != std::string::npos) continue;
+    ++added;
+    EXPECT_NE(merged.find(line + "\r\n", first.size()), std::string::npos) << line;
+  }
+  EXPECT_GT(added, 0);
+  // Every line once, each ended by CR LF.
+  EXPECT_EQ(merged.substr(merged.size() - 2), "\r\n");
+  EXPECT_EQ(merged.find("!FreeCmd"), merged.rfind("!FreeCmd"));
+}
+
+TEST_F(ModulsListTest, AFailedSaveReportsAndLeavesTheOldFile) {
+  WriteFile("Anlage.INI", kModelIni);
+  TModulsList list;
+  list.LoadFromFile(Path("Anlage.INI"));
+  list.RemoveItem(list.GetInterfaceItem(0));
+
+  std::vector<std::string> reports;
+  const ScopedErrorHook hook(this, [&reports](const std::string& msg, std::uint8_t kind) {
+    if (kind == mkError) reports.push_back(msg);
+  });
+  // Writing more than a few bytes fails (EFBIG) while the file-size limit is this small.
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  list.Save_ToFile(Path("Anlage.INI"));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("TModulsList.Save_ToFile: ", 0), 0u) << reports[0];
+  EXPECT_EQ(ReadFile("Anlage.INI"), kModelIni);
+
+  reports.clear();
+  list.Save_ToFile("");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("TModulsList.Save_ToFile: ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(".INI"));
+}
+
+}  // namespace
+}  // namespace travon
