@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace travon {
 
@@ -36,6 +37,8 @@ std::uint32_t BitOff(std::uint32_t value, int bit);
 
 // Upper-case of ASCII letters only; trimming of blanks and control characters at both ends.
 std::string UpperCaseAscii(std::string text);
+// Equal when equal after upper-casing ASCII letters.
+bool SameTextAscii(std::string_view a, std::string_view b);
 std::string Trim(const std::string& text);
 // Decimal text of an integer, and of a double with the current decimal separator (shortest form).
 std::string IntToStr(long long value);

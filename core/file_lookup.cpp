@@ -15,19 +15,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/conversions.h"
+
 namespace travon {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st{};
@@ -104,7 +95,7 @@ std::string FindFileNoCase(const std::string& path) {
   if (!dir) return path;
   std::vector<std::string> matches;
   while (const dirent* entry = ::readdir(dir.get())) {
-    if (EqualNoCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+    if (SameTextAscii(entry->d_name, name)) matches.emplace_back(entry->d_name);
   }
   if (matches.empty()) return path;
   // Several spellings of one name: take the same one every time.

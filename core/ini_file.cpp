@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/conversions.h"
 #include "core/file_lookup.h"
 #include "core/text_codec.h"
 
@@ -20,14 +21,7 @@ std::string_view TrimBlanks(std::string_view s) {
 bool SameName(std::string_view a, std::string_view b) {
   a = TrimBlanks(a);
   b = TrimBlanks(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return SameTextAscii(a, b);
 }
 
 // Decimal, "$" or "0x" hexadecimal (up to 32 bits, as the file's writers store them), with an

@@ -11,6 +11,7 @@
 #include "bus/bus_command.h"
 #include "core/error_channel.h"
 #include "core/main_thread.h"
+#include "tests/support/error_log.h"
 
 namespace travon::test {
 
@@ -20,25 +21,6 @@ constexpr std::chrono::seconds kWaitBound{10};
 inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = kWaitBound) {
   return WaitRunningJobs(condition, std::chrono::steady_clock::now() + bound);
 }
-
-// Every report through ShowError while it lives.
-class ErrorLog {
- public:
-  ErrorLog() : hook_(this, [this](const std::string& msg, std::uint8_t kind) { entries.push_back({msg, kind}); }) {}
-  struct Entry {
-    std::string text;
-    std::uint8_t kind;
-  };
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const Entry& e : entries) texts.push_back(e.text);
-    return texts;
-  }
-  std::vector<Entry> entries;
-
- private:
-  ScopedErrorHook hook_;
-};
 
 // Cards as the bus master sees them: an address and poll requests. The bus master only passes
 // card pointers back to this list, so plain records stand in for card objects.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/error_channel.h"
+#include "tests/support/temp_folder.h"
 #include "tests/core/output_capture.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -41,22 +42,16 @@ Calls CallsOf(const std::string& folder) {
 // a module of its own with counters at zero.
 class DebugLibrary : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/travon_wexlog_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetProgramFolderForTesting(folder_);
-  }
+  void SetUp() override { SetProgramFolderForTesting(folder_); }
   void TearDown() override {
     ClearDebugLibHandle();
     SetProgramFolderForTesting("");
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
   void InstallDouble(const char* variant) {
     fs::copy_file(fs::path(TRAVON_WEXLOG_DOUBLES) / variant / "libWexlog.so", fs::path(folder_) / "libWexlog.so");
   }
-  std::string folder_;
+  test::TempFolder dir_;
+  const std::string folder_ = dir_.Path();
 };
 
 TEST_F(DebugLibrary, WithoutTheLibraryNothingIsBound) {

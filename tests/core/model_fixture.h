@@ -16,32 +16,15 @@
 #include "core/error_channel.h"
 #include "core/format_settings.h"
 #include "core/german_formats.h"
+#include "tests/support/error_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon {
 
 class ModelFileTest : public ::testing::Test {
  protected:
-  struct Report {
-    std::string msg;
-    std::uint8_t kind;
-  };
-
-  void SetUp() override {
-    saved_formats_ = FormatSettings();
-    std::string pattern = (std::filesystem::temp_directory_path() / "travon-model-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    hook_ = std::make_unique<ScopedErrorHook>(this, [this](const std::string& msg, std::uint8_t kind) {
-      reports_.push_back({msg, kind});
-    });
-  }
-
-  void TearDown() override {
-    hook_.reset();
-    ApplyFormatSettings(saved_formats_);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  void SetUp() override { saved_formats_ = FormatSettings(); }
+  void TearDown() override { ApplyFormatSettings(saved_formats_); }
 
   void UseGermanFormats() {
     TFormatSettings german;
@@ -49,7 +32,7 @@ class ModelFileTest : public ::testing::Test {
     ApplyFormatSettings(german);
   }
 
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_ / name; }
 
   static std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,12 +51,13 @@ class ModelFileTest : public ::testing::Test {
     return names;
   }
 
-  std::string folder_;
-  std::vector<Report> reports_;
+  test::TempFolder dir_;
+  const std::string folder_ = dir_.Path();
+  test::ErrorLog errors_;
+  const std::vector<test::ErrorLog::Entry>& reports_ = errors_.entries;
 
  private:
   TFormatSettings saved_formats_;
-  std::unique_ptr<ScopedErrorHook> hook_;
 };
 
 }  // namespace travon

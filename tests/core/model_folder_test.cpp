@@ -91,13 +91,13 @@ TEST_F(ModelFolderTest, ErrorsAreReportedAndNothingIsLost) {
   CreateModellFiles(Path("plain/Sub"), "Anlage");  // a file where a folder should be
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_EQ(reports_[0].kind, mkError);
-  EXPECT_EQ(reports_[0].msg.rfind("cQuarnel.CreateModellFiles: ", 0), 0u) << reports_[0].msg;
+  EXPECT_EQ(reports_[0].text.rfind("cQuarnel.CreateModellFiles: ", 0), 0u) << reports_[0].text;
 
   // An INI name that cannot be read is left as it is.
   std::filesystem::create_directory(Path("Anlage.INI"));
   CreateModellFiles(folder_, "Anlage");
   ASSERT_EQ(reports_.size(), 2u);
-  EXPECT_EQ(reports_[1].msg.rfind("cQuarnel.CreateModellFiles: ", 0), 0u) << reports_[1].msg;
+  EXPECT_EQ(reports_[1].text.rfind("cQuarnel.CreateModellFiles: ", 0), 0u) << reports_[1].text;
   EXPECT_TRUE(std::filesystem::is_directory(Path("Anlage.INI")));
 }
 

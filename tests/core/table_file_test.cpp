@@ -44,7 +44,7 @@ TEST_F(TableFileTest, WritesTheFrameAndHandsBackTheRecords) {
   }));
   EXPECT_EQ(seen, std::vector<std::string>{"2\t\xC3\xA4"});
   ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_EQ(reports_[0].msg, Path("T.USR") + ", Zeile 4: kaputt - Datensatz \xC3\xBC" "bersprungen");
+  EXPECT_EQ(reports_[0].text, Path("T.USR") + ", Zeile 4: kaputt - Datensatz \xC3\xBC" "bersprungen");
   EXPECT_FALSE(ReadTableFile(Path("Missing.USR"), [](const std::string&) {}));
 }
 

@@ -256,11 +256,11 @@ TEST_F(TrackNetworkTest, BadRecordsAreReportedWithFileAndLineAndSkipped) {
   EXPECT_EQ(net.Spuren.Items(0)->ID, 2);
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_EQ(reports_[0].kind, mkError);
-  EXPECT_NE(reports_[0].msg.find(Path("Anlage.GA2") + ", Zeile 6: "), std::string::npos) << reports_[0].msg;
-  EXPECT_NE(reports_[0].msg.find("1,000.5"), std::string::npos) << reports_[0].msg;
-  EXPECT_NE(reports_[1].msg.find(Path("Anlage.GA3") + ", Zeile 4: Listenindex \xC3\xBC" "berschreitet das Maximum (6)"),
+  EXPECT_NE(reports_[0].text.find(Path("Anlage.GA2") + ", Zeile 6: "), std::string::npos) << reports_[0].text;
+  EXPECT_NE(reports_[0].text.find("1,000.5"), std::string::npos) << reports_[0].text;
+  EXPECT_NE(reports_[1].text.find(Path("Anlage.GA3") + ", Zeile 4: Listenindex \xC3\xBC" "berschreitet das Maximum (6)"),
             std::string::npos)
-      << reports_[1].msg;
+      << reports_[1].text;
 }
 
 TEST_F(TrackNetworkTest, ManyBadRecordsEndInOneSummary) {
@@ -271,7 +271,7 @@ TEST_F(TrackNetworkTest, ManyBadRecordsEndInOneSummary) {
   paths.LoadFromFile(Path("Bad.GA3"));
   EXPECT_EQ(paths.Count(), 0);
   ASSERT_EQ(reports_.size(), 11u);
-  EXPECT_NE(reports_.back().msg.find("15 weitere"), std::string::npos) << reports_.back().msg;
+  EXPECT_NE(reports_.back().text.find("15 weitere"), std::string::npos) << reports_.back().text;
 }
 
 TEST_F(TrackNetworkTest, ExtensionSelectsTheTables) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/model/gl_components.h"
-#include "tests/editor/error_capture.h"
+#include "tests/support/error_log.h"
 
 namespace travon {
 namespace {
@@ -81,7 +81,7 @@ TEST_F(CompListTest, OwnFieldsAreWrittenAfterTheMarkerAndReadBack) {
 }
 
 TEST_F(CompListTest, ReadingLinesOfTheBlock) {
-  ErrorCapture errors;
+  test::ErrorLog errors;
   list.LoadFromLines({
       "<GLMComponents>",
       "  tglmlabel;1;0;32;5;Gleis 1;10;10;110;16;-1;Childrecord->;6;  ",  // blanks, lower case
@@ -93,7 +93,7 @@ TEST_F(CompListTest, ReadingLinesOfTheBlock) {
       "</GLMComponents>",
       "TGLMLabel;1;0;32;5;late;10;10;110;16;-1;Childrecord->;6;7",
   });
-  EXPECT_TRUE(errors.messages.empty());
+  EXPECT_TRUE(errors.entries.empty());
   ASSERT_EQ(list.Count(), 4u);
   const auto& a = static_cast<const TGLMLabel&>(list[0]);
   EXPECT_EQ(a.Nr, 6);
@@ -113,12 +113,12 @@ TEST_F(CompListTest, ReadingLinesOfTheBlock) {
 }
 
 TEST_F(CompListTest, LineWithOnlyTheClassNameIsReported) {
-  ErrorCapture errors;
+  test::ErrorLog errors;
   // Three fields of its own are enough, the nine appended separators supply the rest.
   list.LoadFromLines({"<GLMComponents>", "TGLMLabel", "TGLMRelBtn;1;2", "</GLMComponents>"});
   ASSERT_EQ(list.Count(), 2u);
-  ASSERT_EQ(errors.messages.size(), 1u);
-  EXPECT_EQ(errors.messages[0], "TGLMLabel.Set_DataAsTex: Listenindex überschreitet das Maximum (9)");
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text, "TGLMLabel.Set_DataAsTex: Listenindex überschreitet das Maximum (9)");
   const auto& l = list[0];
   EXPECT_EQ(l.ModulAdr, 0);  // read as empty before the error
   EXPECT_EQ(l.Text, "");
@@ -131,14 +131,14 @@ TEST_F(CompListTest, LineWithOnlyTheClassNameIsReported) {
 }
 
 TEST_F(CompListTest, BusFieldsOutsideOneByteAreNotTaken) {
-  ErrorCapture errors;
+  test::ErrorLog errors;
   list.LoadFromLines({"<GLMComponents>", "TGLMLabel;1;0;300;-1;x;0;0;110;16;-1;Childrecord->;256;5",
                       "</GLMComponents>"});
   ASSERT_EQ(list.Count(), 1u);
   EXPECT_EQ(list[0].ModulAdr, 32);  // the class default stays
   EXPECT_EQ(list[0].Nr, 0);
   EXPECT_EQ(static_cast<const TGLMLabel&>(list[0]).GANr, 5);
-  EXPECT_EQ(errors.messages.size(), 3u);
+  EXPECT_EQ(errors.entries.size(), 3u);
   EXPECT_FALSE(list[0].SetBusAddress(0, 256, 0));
   EXPECT_FALSE(list[0].SetBusAddress(-1, 0, 0));
   EXPECT_TRUE(list[0].SetBusAddress(255, 0, 255));

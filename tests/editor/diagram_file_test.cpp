@@ -8,7 +8,8 @@
 #include "core/file_lookup.h"
 #include "core/text_codec.h"
 #include "editor/model/gl_matrix.h"
-#include "tests/editor/error_capture.h"
+#include "tests/support/error_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
@@ -164,11 +165,11 @@ TEST(DiagramFile, DamagedRecordKeepsTheShownDiagram) {
     m.AddSeparatorAt(0, 8);
     m.Comps.CreateByClassName({0, 0}, "TGLMLabel");
     const auto before = m.SaveToLines();
-    ErrorCapture errors;
+    test::ErrorLog errors;
     EXPECT_FALSE(m.LoadFromLines(lines));
-    ASSERT_EQ(errors.messages.size(), 1u);
-    EXPECT_EQ(errors.messages[0].rfind("TGlMatrix.LoadFromFile: ", 0), 0u) << errors.messages[0];
-    EXPECT_NE(errors.messages[0].find("Listenindex"), std::string::npos) << errors.messages[0];
+    ASSERT_EQ(errors.entries.size(), 1u);
+    EXPECT_EQ(errors.entries[0].text.rfind("TGlMatrix.LoadFromFile: ", 0), 0u) << errors.entries[0].text;
+    EXPECT_NE(errors.entries[0].text.find("Listenindex"), std::string::npos) << errors.entries[0].text;
     EXPECT_EQ(m.SaveToLines(), before);
   }
 }
@@ -196,9 +197,9 @@ TEST(DiagramFile, RefusedRasterValuesKeepTheCurrentOnes) {
     m.Width = 32;
     m.Cols = 120;
     m.Rows = 30;
-    ErrorCapture errors;
+    test::ErrorLog errors;
     EXPECT_TRUE(m.LoadFromLines(lines));
-    EXPECT_EQ(errors.messages.size(), 1u) << keys[0];
+    EXPECT_EQ(errors.entries.size(), 1u) << keys[0];
     EXPECT_EQ(m.Width, 32);
     EXPECT_EQ(m.Cols, 120);
     EXPECT_EQ(m.Rows, 30);
@@ -213,16 +214,8 @@ TEST(DiagramFile, RefusedRasterValuesKeepTheCurrentOnes) {
 
 class DiagramFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("travon_glm_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  test::TempFolder dir_;
 };
 
 TEST_F(DiagramFileOnDisk, MissingFileChangesNothing) {
@@ -251,9 +244,9 @@ TEST_F(DiagramFileOnDisk, WrittenWithCrLfAndReadBackCaseInsensitively) {
 
 TEST_F(DiagramFileOnDisk, UnwritableFolderIsReported) {
   TGlMatrix m;
-  ErrorCapture errors;
+  test::ErrorLog errors;
   EXPECT_FALSE(m.WriteDiagramFile(Path("missing/folder/x.GLM")));
-  EXPECT_EQ(errors.messages.size(), 1u);
+  EXPECT_EQ(errors.entries.size(), 1u);
 }
 
 }  // namespace

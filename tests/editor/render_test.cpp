@@ -11,7 +11,7 @@
 #include "editor/render/control_pictures.h"
 #include "editor/render/diagram_draw.h"
 #include "editor/render/win_canvas.h"
-#include "tests/editor/error_capture.h"
+#include "tests/support/error_log.h"
 
 namespace travon {
 namespace {
@@ -328,10 +328,10 @@ TEST_F(BitmapFile, ImageThatCannotBeMadeKeepsThePreviousBitmap) {
   ASSERT_TRUE(WriteFileAtomically(Path("Big.bmp"), "previous"));
   TGlMatrix m;
   Small(m, 256, 100000, 100000);
-  ErrorCapture errors;
+  test::ErrorLog errors;
   EXPECT_FALSE(m.SaveToFile(Path("Big.GLM")));
-  ASSERT_EQ(errors.messages.size(), 1u);
-  EXPECT_EQ(errors.messages[0].rfind(" TGlMatrix.Export_Bitmap(: ", 0), 0u) << errors.messages[0];
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text.rfind(" TGlMatrix.Export_Bitmap(: ", 0), 0u) << errors.entries[0].text;
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(Path("Big.bmp"), bytes));
   EXPECT_EQ(bytes, "previous");

@@ -2,6 +2,7 @@
 // A fresh folder under /tmp, removed with everything in it when the object goes.
 
 #include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
