@@ -51,10 +51,10 @@ int NonNegative(const TMemIniFile& ini, const std::string& section, const char* 
 
 // The numbers j below count, in ascending order, of the existing sections "Modul_" n "_" j. Taken
 // from the file's sections, so a damaged count does not make the reader probe billions of names.
-std::vector<int> CardNumbers(const TMemIniFile& ini, long long ifc_nr, int count) {
+std::vector<int> CardNumbers(const std::vector<std::string>& sections, long long ifc_nr, int count) {
   const std::string prefix = UpperCaseAscii(kModuleSection + IntToStr(ifc_nr) + "_");
   std::vector<int> numbers;
-  for (const std::string& section : ini.ReadSections()) {
+  for (const std::string& section : sections) {
     if (section.size() <= prefix.size() || UpperCaseAscii(section.substr(0, prefix.size())) != prefix) continue;
     const std::string digits = section.substr(prefix.size());
     if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0') ||
@@ -259,7 +259,8 @@ void TModulsList::LoadFromFile(const std::string& file_name) {
   Clear();
   if (file_name.empty() || !FileExistsNoCase(file_name)) return;
   const TMemIniFile ini(FindFileNoCase(file_name));
-  for (const std::string& section : ini.ReadSections()) {
+  const std::vector<std::string> sections = ini.ReadSections();
+  for (const std::string& section : sections) {
     if (section.find(kInterfaceSection) == std::string::npos) continue;
     const std::string class_name = UpperCaseAscii(Trim(ini.ReadString(section, "ClassName", "")));
     const int ifc_nr = ini.ReadInteger(section, "IFCNr", -1);
@@ -280,7 +281,7 @@ void TModulsList::LoadFromFile(const std::string& file_name) {
     ifc.BusMaster->SetPollPriority(
         NonNegative(ini, section, "PollPriority", static_cast<int>(ifc.BusMaster->GetPollPriority())));
 
-    for (const int j : CardNumbers(ini, ifc_nr, modul_count)) {
+    for (const int j : CardNumbers(sections, ifc_nr, modul_count)) {
       const std::string card_section = ModuleSectionName(ifc_nr, j);
       if (ini.ReadInteger(card_section, "IFCNr", 0) != ifc_nr) continue;
       const int address = ini.ReadInteger(card_section, "Adresse", 0);
