@@ -258,7 +258,11 @@ std::string TModulsList::GetCommandList() const {
 void TModulsList::LoadFromFile(const std::string& file_name) {
   Clear();
   if (file_name.empty() || !FileExistsNoCase(file_name)) return;
-  const TMemIniFile ini(FindFileNoCase(file_name));
+  std::string bytes;
+  std::string error;
+  if (!ReadWholeFile(FindFileNoCase(file_name), bytes, &error)) throw std::runtime_error(error);
+  TMemIniFile ini;
+  ini.SetStrings(SplitLines(DecodeFileText(bytes)));
   const std::vector<std::string> sections = ini.ReadSections();
   for (const std::string& section : sections) {
     if (section.find(kInterfaceSection) == std::string::npos) continue;

@@ -75,7 +75,7 @@ class TModulsList {
   // The help lines of every interface, merged without duplicates, each ended by CR LF.
   std::string GetCommandList() const;
   // Reads the bus sections; a missing file gives an empty list. Damaged values raise an exception
-  // (std::runtime_error) that ends the load; the entries read before it stay.
+  // (a std::exception) that ends the load; the entries read before it stay.
   void LoadFromFile(const std::string& file_name);
   // Writes the bus sections into the INI file (extension ".INI"), keeping every other section;
   // the file is written once. Failures are reported through ShowError.

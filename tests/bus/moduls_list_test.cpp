@@ -261,6 +261,11 @@ TEST_F(ModulsListTest, LoadStopsAtDamagedValuesKeepingWhatWasRead) {
   list.AddInterface("TRS485IFC");
   list.LoadFromFile(Path("fehlt.ini"));
   EXPECT_EQ(list.Count(), 0);
+
+  std::filesystem::create_directories(Path("Ordner.INI"));
+  list.AddInterface("TRS485IFC");
+  EXPECT_THROW(list.LoadFromFile(Path("Ordner.ini")), std::runtime_error);
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(ModulsListTest, AHugeCardCountReadsOnlyTheSectionsThatExist) {
