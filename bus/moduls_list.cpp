@@ -29,7 +29,7 @@ const char kSavedInterfaceClass[] = "TSer485BusIFC";
 bool IsInterfaceClass(const std::string& upper) { return upper == "TRS485IFC" || upper == "TSER485BUSIFC"; }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && UpperCaseAscii(text.substr(0, prefix.size())) == UpperCaseAscii(prefix);
+  return text.size() >= prefix.size() && SameTextAscii(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
 std::string BoolText(bool value) { return value ? "-1" : "0"; }

@@ -29,7 +29,7 @@ void TSignalTimer::LoadFromIni(const std::string& name) {
 }
 
 bool TSignalTimer::IsSTFile(const std::string& file_name) const {
-  return !file_name.empty() && !STFileName.empty() && UpperCaseAscii(file_name) == UpperCaseAscii(STFileName);
+  return !file_name.empty() && !STFileName.empty() && SameTextAscii(file_name, STFileName);
 }
 
 }  // namespace travon

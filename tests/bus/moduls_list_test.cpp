@@ -21,6 +21,8 @@
 #include "core/error_channel.h"
 #include "core/main_thread.h"
 #include "tests/support/card_simulator.h"
+#include "tests/support/error_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
@@ -120,34 +122,13 @@ const char kModelIni[] =
 
 class ModulsListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("travon_moduls_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(folder_ / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  std::filesystem::path folder_;
+  test::TempFolder dir_;
 };
 
 TEST_F(ModulsListTest, LoadBuildsInterfacesAndCardsOfEveryType) {
-  WriteFile("Anlage.INI", kModelIni);
+  dir_.Write("Anlage.INI", kModelIni);
   TModulsList list;
-  list.LoadFromFile(Path("Anlage.INI"));
+  list.LoadFromFile((dir_ / "Anlage.INI"));
 
   ASSERT_EQ(list.Count(), 8);
   ASSERT_EQ(list.InterfaceCount(), 2);
@@ -252,49 +233,49 @@ TEST_F(ModulsListTest, LoadStopsAtDamagedValuesKeepingWhatWasRead) {
       "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nPollPriority=-2\r\n",
   };
   for (const char* text : damaged) {
-    WriteFile("kaputt.ini", text);
+    dir_.Write("kaputt.ini", text);
     TModulsList list;
-    EXPECT_ANY_THROW(list.LoadFromFile(Path("kaputt.ini"))) << text;
+    EXPECT_ANY_THROW(list.LoadFromFile((dir_ / "kaputt.ini"))) << text;
     EXPECT_EQ(list.InterfaceCount(), 1) << text;
   }
   TModulsList list;
   list.AddInterface("TRS485IFC");
-  list.LoadFromFile(Path("fehlt.ini"));
+  list.LoadFromFile((dir_ / "fehlt.ini"));
   EXPECT_EQ(list.Count(), 0);
 
-  std::filesystem::create_directories(Path("Ordner.INI"));
+  std::filesystem::create_directories((dir_ / "Ordner.INI"));
   list.AddInterface("TRS485IFC");
-  EXPECT_THROW(list.LoadFromFile(Path("Ordner.ini")), std::runtime_error);
+  EXPECT_THROW(list.LoadFromFile((dir_ / "Ordner.ini")), std::runtime_error);
   EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(ModulsListTest, AHugeCardCountReadsOnlyTheSectionsThatExist) {
-  WriteFile("gross.ini",
+  dir_.Write("gross.ini",
             "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=2147483647\r\n"
             "[Modul_0_7]\r\nAdresse=7\r\nClassName=TVex01\r\n"
             "[Modul_0_07]\r\nAdresse=8\r\nClassName=TVex01\r\n"
             "[modul_0_2]\r\nAdresse=2\r\nClassName=TVex01\r\n"
             "[Modul_0_2]\r\nAdresse=3\r\nClassName=TVex01\r\n");
   TModulsList list;
-  list.LoadFromFile(Path("gross.ini"));
+  list.LoadFromFile((dir_ / "gross.ini"));
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Item(1).Module->Address, 2);  // the first of two sections of one name
   EXPECT_EQ(list.Item(2).Module->Address, 7);
 }
 
 TEST_F(ModulsListTest, SaveRenumbersAndKeepsEveryOtherSectionInOrder) {
-  WriteFile("Anlage.INI", kModelIni);
+  dir_.Write("Anlage.INI", kModelIni);
   TModulsList list;
-  list.LoadFromFile(Path("Anlage.INI"));
+  list.LoadFromFile((dir_ / "Anlage.INI"));
   list.RemoveItem(list.GetInterfaceItem(0));
   ASSERT_EQ(list.Count(), 4);
   list.GetInterface(0)->Hinweis = "Dachboden";
   list.Item(1).Module->Caption = "A;B";
   list.AddModule("TDUN01", list.GetInterface(0), 33)->Module->SetPolling(false);
 
-  list.Save_ToFile(Path("Anlage.ini"));  // the existing file is found whatever the case of its extension
-  EXPECT_FALSE(std::filesystem::exists(Path("Anlage.ini")));
-  const std::string saved = ReadFile("Anlage.INI");
+  list.Save_ToFile((dir_ / "Anlage.ini"));  // the existing file is found whatever the case of its extension
+  EXPECT_FALSE(std::filesystem::exists((dir_ / "Anlage.ini")));
+  const std::string saved = dir_.Read("Anlage.INI");
   const std::string expected =
       "[Modell]\r\nName=Anlage\r\n\r\n"
       "[GBM002000]\r\nHint=GBM002000\r\n\r\n"
@@ -313,7 +294,7 @@ TEST_F(ModulsListTest, SaveRenumbersAndKeepsEveryOtherSectionInOrder) {
 
   // And back: the saved file loads into the same objects.
   TModulsList again;
-  again.LoadFromFile(Path("Anlage.INI"));
+  again.LoadFromFile((dir_ / "Anlage.INI"));
   ASSERT_EQ(again.Count(), 5);
   EXPECT_EQ(again.Item(1).Module->Caption, "A;B");
   EXPECT_NE(dynamic_cast<TDun01*>(again.Item(4).Module), nullptr);
@@ -334,8 +315,8 @@ TEST_F(ModulsListTest, ACardRefusedForATakenAddressIsNeitherOnTheBusNorSaved) {
   EXPECT_EQ(ifc->Items(0), first->Module);
   EXPECT_EQ(list.IndexOfModule(second->Module), 2);
 
-  list.Save_ToFile(Path("neu.cfg"));
-  const std::string saved = ReadFile("neu.INI");
+  list.Save_ToFile((dir_ / "neu.cfg"));
+  const std::string saved = dir_.Read("neu.INI");
   EXPECT_NE(saved.find("ModulCount=1\r\n"), std::string::npos);
   EXPECT_NE(saved.find("Adresse=$123\r\n"), std::string::npos);
   EXPECT_NE(saved.find("Enabled=-1\r\n"), std::string::npos);
@@ -436,15 +417,12 @@ TEST_F(ModulsListTest, CommandListMergesTheInterfacesWithoutDuplicates) {
 }
 
 TEST_F(ModulsListTest, AFailedSaveReportsAndLeavesTheOldFile) {
-  WriteFile("Anlage.INI", kModelIni);
+  dir_.Write("Anlage.INI", kModelIni);
   TModulsList list;
-  list.LoadFromFile(Path("Anlage.INI"));
+  list.LoadFromFile((dir_ / "Anlage.INI"));
   list.RemoveItem(list.GetInterfaceItem(0));
 
-  std::vector<std::string> reports;
-  const ScopedErrorHook hook(this, [&reports](const std::string& msg, std::uint8_t kind) {
-    if (kind == mkError) reports.push_back(msg);
-  });
+  test::ErrorLog errors;
   // Writing more than a few bytes fails (EFBIG) while the file-size limit is this small.
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit old_limit{};
@@ -452,18 +430,19 @@ TEST_F(ModulsListTest, AFailedSaveReportsAndLeavesTheOldFile) {
   rlimit small = old_limit;
   small.rlim_cur = 64;
   ::setrlimit(RLIMIT_FSIZE, &small);
-  list.Save_ToFile(Path("Anlage.INI"));
+  list.Save_ToFile((dir_ / "Anlage.INI"));
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
 
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].rfind("TModulsList.Save_ToFile: ", 0), 0u) << reports[0];
-  EXPECT_EQ(ReadFile("Anlage.INI"), kModelIni);
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text.rfind("TModulsList.Save_ToFile: ", 0), 0u) << errors.entries[0].text;
+  EXPECT_EQ(errors.entries[0].kind, mkError);
+  EXPECT_EQ(dir_.Read("Anlage.INI"), kModelIni);
 
-  reports.clear();
+  errors.entries.clear();
   list.Save_ToFile("");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].rfind("TModulsList.Save_ToFile: ", 0), 0u);
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text.rfind("TModulsList.Save_ToFile: ", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(".INI"));
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/error_channel.h"
 #include "dispatcher/dispatcher.h"
+#include "tests/support/error_log.h"
 
 namespace travon {
 namespace {
@@ -122,18 +123,15 @@ TEST_F(DispatcherTest, ASectionListedTwiceInTheTableIsReservedAtItsFirstEntry) {
 }
 
 TEST_F(DispatcherTest, UnknownVerbsAreReportedAndAnswerNothing) {
-  std::vector<std::pair<std::string, int>> reports;
-  const ScopedErrorHook hook(this, [&reports](const std::string& msg, std::uint8_t kind) {
-    reports.emplace_back(msg, kind);
-  });
+  test::ErrorLog errors;
   for (const char* command : {"!HALT(1)", "", "   ", "ANMELDEN(1001,5)", "!Schalten(0,$21,3,1)"}) {
-    reports.clear();
+    errors.entries.clear();
     std::string answer = "old";
     dispatcher_.TextCommand(command, answer);
     EXPECT_EQ(answer, "") << command;
-    ASSERT_EQ(reports.size(), 1u) << command;
-    EXPECT_EQ(reports[0].first, "ERROR TBDispatcher.TextCommand: Unknown Command.");
-    EXPECT_EQ(reports[0].second, mkError);
+    ASSERT_EQ(errors.entries.size(), 1u) << command;
+    EXPECT_EQ(errors.entries[0].text, "ERROR TBDispatcher.TextCommand: Unknown Command.");
+    EXPECT_EQ(errors.entries[0].kind, mkError);
   }
   EXPECT_EQ(Holdings(), "");
 }

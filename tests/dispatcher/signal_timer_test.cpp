@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dispatcher_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
 
-class SignalTimerTest : public TempFolderTest {};
+class SignalTimerTest : public ::testing::Test {
+ protected:
+  test::TempFolder dir_;
+};
 
 TEST_F(SignalTimerTest, StartsWithItsDefaults) {
   const TSignalTimer timer;
@@ -21,33 +24,33 @@ TEST_F(SignalTimerTest, StartsWithItsDefaults) {
 }
 
 TEST_F(SignalTimerTest, ReadsTheSectionOfTheMainIniWhateverTheCaseOfItsExtension) {
-  WriteFile("Anlage.INI", "[Modell]\r\nName=Anlage\r\n[SignalTimer]\r\nSTFileName=Signal.txt\r\nTimer=5\r\n"
+  dir_.Write("Anlage.INI", "[Modell]\r\nName=Anlage\r\n[SignalTimer]\r\nSTFileName=Signal.txt\r\nTimer=5\r\n"
                           "Repeater=$10\r\n");
   TSignalTimer timer;
-  timer.LoadFromIni(Path("Anlage.GA1"));
-  EXPECT_EQ(timer.IniFileName, Path("Anlage.INI"));
+  timer.LoadFromIni((dir_ / "Anlage.GA1"));
+  EXPECT_EQ(timer.IniFileName, (dir_ / "Anlage.INI"));
   EXPECT_EQ(timer.STFileName, "Signal.txt");
   EXPECT_EQ(timer.Timer, 10);  // below 10 becomes 10
   EXPECT_EQ(timer.Repeater, 16);
 }
 
 TEST_F(SignalTimerTest, MissingKeysAndFilesKeepTheValuesOfThePreviousModel) {
-  WriteFile("eins.ini", "[SignalTimer]\r\nSTFileName=Takt.txt\r\nTimer=250\r\nRepeater=7\r\n");
-  WriteFile("zwei.ini", "[SignalTimer]\r\nRepeater=8\r\n");
+  dir_.Write("eins.ini", "[SignalTimer]\r\nSTFileName=Takt.txt\r\nTimer=250\r\nRepeater=7\r\n");
+  dir_.Write("zwei.ini", "[SignalTimer]\r\nRepeater=8\r\n");
   TSignalTimer timer;
-  timer.LoadFromIni(Path("eins.ini"));
-  timer.LoadFromIni(Path("zwei.ini"));
+  timer.LoadFromIni((dir_ / "eins.ini"));
+  timer.LoadFromIni((dir_ / "zwei.ini"));
   EXPECT_EQ(timer.STFileName, "Takt.txt");
   EXPECT_EQ(timer.Timer, 250);
   EXPECT_EQ(timer.Repeater, 8);
-  EXPECT_EQ(timer.IniFileName, Path("zwei.ini"));
+  EXPECT_EQ(timer.IniFileName, (dir_ / "zwei.ini"));
 
-  timer.LoadFromIni(Path("fehlt.ini"));
-  EXPECT_EQ(timer.IniFileName, Path("zwei.ini"));
+  timer.LoadFromIni((dir_ / "fehlt.ini"));
+  EXPECT_EQ(timer.IniFileName, (dir_ / "zwei.ini"));
   EXPECT_EQ(timer.Repeater, 8);
 
   // An empty name reads the last file again.
-  WriteFile("zwei.ini", "[SignalTimer]\r\nRepeater=9\r\n");
+  dir_.Write("zwei.ini", "[SignalTimer]\r\nRepeater=9\r\n");
   timer.LoadFromIni("");
   EXPECT_EQ(timer.Repeater, 9);
 }

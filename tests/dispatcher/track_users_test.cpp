@@ -5,12 +5,15 @@
 #include "core/track_network.h"
 #include "dispatcher/dispatcher.h"
 #include "dispatcher/reservations.h"
-#include "dispatcher_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
 
-class TrackUsersTest : public TempFolderTest {};
+class TrackUsersTest : public ::testing::Test {
+ protected:
+  test::TempFolder dir_;
+};
 
 // Title with its umlaut in Windows-1252, TAB-separated records, an escaped ";" in a caption.
 const char kUsrFile[] =
@@ -21,9 +24,9 @@ const char kUsrFile[] =
     "1002\t1002\t0\t0\t0\t\tNeuer Gleisbenutzer\t\r\n";
 
 TEST_F(TrackUsersTest, TableRoundTripIsByteExact) {
-  WriteFile("Anlage.USR", kUsrFile);
+  dir_.Write("Anlage.USR", kUsrFile);
   TGAUserList users;
-  users.LoadFromFile(Path("Anlage.INI"));
+  users.LoadFromFile((dir_ / "Anlage.INI"));
   ASSERT_EQ(users.Count(), 2);
   const TGAUser& first = *users.Items(0);
   EXPECT_EQ(first.ID, 1001);
@@ -35,13 +38,13 @@ TEST_F(TrackUsersTest, TableRoundTripIsByteExact) {
   EXPECT_EQ(first.Caption, "IC A;B");
   EXPECT_EQ(first.Description, "Schnellzug nach M\xC3\xBCnchen");
 
-  std::filesystem::remove(Path("Anlage.USR"));
-  users.SaveToFile(Path("Anlage"));
-  EXPECT_EQ(ReadFile("Anlage.USR"), kUsrFile);
+  std::filesystem::remove((dir_ / "Anlage.USR"));
+  users.SaveToFile((dir_ / "Anlage"));
+  EXPECT_EQ(dir_.Read("Anlage.USR"), kUsrFile);
 }
 
 TEST_F(TrackUsersTest, ReaderIsTolerant) {
-  WriteFile("semi.usr",
+  dir_.Write("semi.usr",
             "title\nnames\ntypes\n"
             "\n"
             "  1003;$10;0;0;0;x;\"Zug \"\"7\"\"\";  B#59C  \n"
@@ -49,7 +52,7 @@ TEST_F(TrackUsersTest, ReaderIsTolerant) {
             "1004\t4\r"
             "7\n");
   TGAUserList users;
-  users.LoadFromFile(Path("semi.INI"));  // the existing file is found whatever its case
+  users.LoadFromFile((dir_ / "semi.INI"));  // the existing file is found whatever its case
   ASSERT_EQ(users.Count(), 3);
   EXPECT_EQ(users.Items(0)->ID, 1003);
   EXPECT_EQ(users.Items(0)->GetUserNr(), 16);
@@ -64,10 +67,10 @@ TEST_F(TrackUsersTest, ReaderIsTolerant) {
   EXPECT_EQ(users.FindByID(1004), users.Items(1));
   EXPECT_EQ(users.FindByID(5), nullptr);
 
-  WriteFile("drei.USR", "a\r\nb\r\nc\r\n");
-  users.LoadFromFile(Path("drei.USR"));
+  dir_.Write("drei.USR", "a\r\nb\r\nc\r\n");
+  users.LoadFromFile((dir_ / "drei.USR"));
   EXPECT_EQ(users.Count(), 0);
-  users.LoadFromFile(Path("fehlt.USR"));
+  users.LoadFromFile((dir_ / "fehlt.USR"));
   EXPECT_EQ(users.Count(), 0);
 }
 
@@ -85,9 +88,9 @@ TEST_F(TrackUsersTest, LinesOfTheTable) {
 }
 
 TEST_F(TrackUsersTest, ReservationTableStartsWithOneFreeEntryPerSectionRecord) {
-  WriteFile("Anlage.GA1", "t\r\nn\r\ny\r\n1\t5\t0\t\t\r\n2\t9\t0\t\t\r\n3\t5\t0\t\t\r\n");
+  dir_.Write("Anlage.GA1", "t\r\nn\r\ny\r\n1\t5\t0\t\t\r\n2\t9\t0\t\t\r\n3\t5\t0\t\t\r\n");
   TGleisNetz netz;
-  netz.LoadFromFile(Path("Anlage.*"));
+  netz.LoadFromFile((dir_ / "Anlage.*"));
   TGLAUBestand bestand;
   bestand.NewItem(77, 1001);
   bestand.InitFromGAs(netz.GAs);
@@ -103,20 +106,20 @@ TEST_F(TrackUsersTest, ModelLoadStepsOfTheDispatcher) {
   TGleisNetz netz;
   TBDispatcher dispatcher;
   dispatcher.GleisNetz = &netz;
-  dispatcher.SetModelPath(folder_.string());
+  dispatcher.SetModelPath(dir_.Path());
   dispatcher.SetModelName("Anlage");
-  EXPECT_EQ(netz.ModelPath, folder_.string());
-  EXPECT_EQ(dispatcher.GAUsers->ModelPath, folder_.string());
-  EXPECT_EQ(dispatcher.Fahrzeuge->ModelPath, folder_.string());
+  EXPECT_EQ(netz.ModelPath, dir_.Path());
+  EXPECT_EQ(dispatcher.GAUsers->ModelPath, dir_.Path());
+  EXPECT_EQ(dispatcher.Fahrzeuge->ModelPath, dir_.Path());
   EXPECT_EQ(dispatcher.GAUsers->ModelName, "Anlage");
   EXPECT_EQ(dispatcher.ModelName, "Anlage");
 
-  WriteFile("Anlage.GA1", "t\r\nn\r\ny\r\n1\t5\t0\t\t\r\n2\t9\t0\t\t\r\n3\t5\t0\t\t\r\n");
-  WriteFile("Anlage.USR", kUsrFile);
-  netz.LoadFromFile(Path("Anlage.*"));
+  dir_.Write("Anlage.GA1", "t\r\nn\r\ny\r\n1\t5\t0\t\t\r\n2\t9\t0\t\t\r\n3\t5\t0\t\t\r\n");
+  dir_.Write("Anlage.USR", kUsrFile);
+  netz.LoadFromFile((dir_ / "Anlage.*"));
   dispatcher.Bestand->NewItem(77, 1001);
   dispatcher.Bestand->InitFromGAs(netz.GAs);
-  dispatcher.GAUsers->LoadFromFile(Path("Anlage.USR"));
+  dispatcher.GAUsers->LoadFromFile((dir_ / "Anlage.USR"));
   ASSERT_EQ(dispatcher.Bestand->Count(), 3);
   EXPECT_EQ(dispatcher.Bestand->Item(0).Key, 5);
   EXPECT_EQ(dispatcher.Bestand->Item(1).Key, 9);
