@@ -12,6 +12,16 @@ namespace travon {
 std::string Hex2(int value) { return IntToHexSep(value, 2, ""); }
 std::string Hex4(int value) { return IntToHexSep(value, 4, ""); }
 
+bool ParseDataReply(const std::string& reply, TDataReply& data) {
+  if (reply.empty()) return false;
+  if (TSer485BusMaster::ParseReplyFrame(reply, data.Frame) != (rfType | rfAA | rfCC | rfHH | rfLL)) return false;
+  data.Code = ParseIntDef("$" + data.Frame.CC, 0);
+  data.HH = ParseIntDef("$" + data.Frame.HH, 0);
+  data.LL = ParseIntDef("$" + data.Frame.LL, 0);
+  data.Value = data.HH * 256 + data.LL;
+  return true;
+}
+
 TBaseModul::TBaseModul(TSer485BusMaster* bus_master, int address) : BusMaster(bus_master) {
   if (address < 0 || address > 255) throw std::out_of_range("Moduladresse " + IntToStr(address) + " nicht in 0..255");
   Address = static_cast<std::uint8_t>(address);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/reply_frame.h"
+
 namespace travon {
 
 class TSer485BusMaster;
@@ -20,6 +22,21 @@ using TReplyEvent = std::function<void(const std::string& request, const std::st
 
 // Line end of help and info texts.
 inline constexpr const char* kCrLf = "\r\n";
+
+// A data reply "#" AA CC HH LL whose four fields are all hexadecimal.
+struct TDataReply {
+  TReplyRecord Frame;
+  int Code = 0;   // CC
+  int HH = 0;
+  int LL = 0;
+  int Value = 0;  // HHLL as one number, HH first
+
+  // The reply switches an output on: its LL field reads "01".
+  bool SwitchesOn() const { return Frame.LL == "01"; }
+};
+
+// Reads a data reply; false for an empty reply or one whose four fields are not all valid.
+bool ParseDataReply(const std::string& reply, TDataReply& data);
 
 class TBaseModul {
  public:
@@ -83,5 +100,12 @@ class TBaseModul {
 // Upper-case hexadecimal with exactly the given number of digits (value must fit).
 std::string Hex2(int value);
 std::string Hex4(int value);
+// The values in decimal, joined by ";".
+template <typename Values>
+std::string JoinDecimal(const Values& values) {
+  std::string text;
+  for (const auto& value : values) text += (text.empty() ? "" : ";") + std::to_string(value);
+  return text;
+}
 
 }  // namespace travon

@@ -129,10 +129,8 @@ void TDun01::SetActive(bool value) {
 }
 
 std::string TDun01::GetInfo() {
-  std::string assignments;
-  for (std::size_t i = 0; i < SenZuord.size(); ++i) assignments += (i ? ";" : "") + IntToStr(SenZuord[i]);
   return "ClassName=" + ClassName() + kCrLf + GetBaseInfo() + kCrLf + "SensorInputMask=" + IntToStr(SensorInputMask) +
-         kCrLf + "SenZuords=" + assignments;
+         kCrLf + "SenZuords=" + JoinDecimal(SenZuord);
 }
 
 void TDun01::Fire(const TNotifyEvent& event) {
@@ -141,12 +139,11 @@ void TDun01::Fire(const TNotifyEvent& event) {
 
 void TDun01::HandleReply(const std::string& request, const std::string& reply) {
   TBaseModul::HandleReply(request, reply);
-  if (reply.empty()) return;
-  TReplyRecord frame;
-  if (TSer485BusMaster::ParseReplyFrame(reply, frame) != 31) return;
-  const int cc = ParseIntDef("$" + frame.CC, -1);
-  const int hh = ParseIntDef("$" + frame.HH, 0);
-  const int ll = ParseIntDef("$" + frame.LL, 0);
+  TDataReply data;
+  if (!ParseDataReply(reply, data)) return;
+  const int cc = data.Code;
+  const int hh = data.HH;
+  const int ll = data.LL;
   bool changed = false;
 
   // Sets one bit (number 1..count) or the whole byte (number 0); fires the event on a change.

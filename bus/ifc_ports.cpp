@@ -39,16 +39,14 @@ std::string TIFCPorts::GetInfo() {
 
 void TIFCPorts::HandleReply(const std::string& request, const std::string& reply) {
   TBaseModul::HandleReply(request, reply);
-  if (reply.empty()) return;
-  TReplyRecord frame;
-  if (TSer485BusMaster::ParseReplyFrame(reply, frame) != 31) return;
-  const int code = ParseIntDef("$" + frame.CC, -1);
-  const int value = ParseIntDef("$" + frame.HH, 0) * 256 + ParseIntDef("$" + frame.LL, 0);
+  TDataReply data;
+  if (!ParseDataReply(reply, data)) return;
+  const int code = data.Code;
   if (code >= 0x10 && code <= 0x1F) {
     const int bit = code - 0x10;
-    Ports = static_cast<std::uint16_t>(frame.LL == "01" ? BitOn(Ports, bit) : BitOff(Ports, bit));
+    Ports = static_cast<std::uint16_t>(data.SwitchesOn() ? BitOn(Ports, bit) : BitOff(Ports, bit));
   } else if (code == 0x20) {
-    Ports = static_cast<std::uint16_t>(value);
+    Ports = static_cast<std::uint16_t>(data.Value);
   } else {
     return;
   }

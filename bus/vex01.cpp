@@ -77,26 +77,22 @@ void TVex01::SetActive(bool value) {
 }
 
 std::string TVex01::GetInfo() {
-  std::string triggers;
-  for (std::size_t i = 0; i < TVTrigger.size(); ++i) triggers += (i ? ";" : "") + IntToStr(TVTrigger[i]);
   return "ClassName=" + ClassName() + kCrLf + GetBaseInfo() + kCrLf + "Ports=" + IntToStr(Ports) + kCrLf +
-         "TVTrigger=" + triggers;
+         "TVTrigger=" + JoinDecimal(TVTrigger);
 }
 
 void TVex01::HandleReply(const std::string& request, const std::string& reply) {
   TBaseModul::HandleReply(request, reply);
-  if (reply.empty()) return;
-  TReplyRecord frame;
-  if (TSer485BusMaster::ParseReplyFrame(reply, frame) != 31) return;
-  const int code = ParseIntDef("$" + frame.CC, -1);
-  const int value = ParseIntDef("$" + frame.HH, 0) * 256 + ParseIntDef("$" + frame.LL, 0);
+  TDataReply data;
+  if (!ParseDataReply(reply, data)) return;
+  const int code = data.Code;
   if ((code >= 0x10 && code <= 0x1F) || (code >= 0x30 && code <= 0x3F)) {
     const int bit = code & 0x0F;
-    Ports = static_cast<std::uint16_t>(frame.LL == "01" ? BitOn(Ports, bit) : BitOff(Ports, bit));
+    Ports = static_cast<std::uint16_t>(data.SwitchesOn() ? BitOn(Ports, bit) : BitOff(Ports, bit));
   } else if (code == 0x20 || code == 0x40) {
-    Ports = static_cast<std::uint16_t>(value);
+    Ports = static_cast<std::uint16_t>(data.Value);
   } else if (code >= 0x50 && code <= 0x5F) {
-    TVTrigger[0] = value;
+    TVTrigger[0] = data.Value;
   } else {
     return;
   }

@@ -111,36 +111,30 @@ void TVex02::ResetFirmWare() { SendCommand(Request('!', 0x03, Hex4(kVex02Restore
 void TVex02::SetActive(bool value) { TBaseModul::SetActive(value); }
 
 std::string TVex02::GetInfo() {
-  auto join = [](const std::array<int, 16>& values) {
-    std::string text;
-    for (std::size_t i = 0; i < values.size(); ++i) text += (i ? ";" : "") + IntToStr(values[i]);
-    return text;
-  };
   return "ClassName=" + ClassName() + kCrLf + GetBaseInfo() + kCrLf + "Ports=" + IntToStr(Ports) + kCrLf +
          "Invertiert=" + IntToStr(Invertiert) + kCrLf + "Typ1=" + IntToStr(Typ1) + kCrLf + "Typ2=" + IntToStr(Typ2) +
-         kCrLf + "TVTrigger1=" + join(TVTrigger1) + kCrLf + "TVTrigger2=" + join(TVTrigger2);
+         kCrLf + "TVTrigger1=" + JoinDecimal(TVTrigger1) + kCrLf + "TVTrigger2=" + JoinDecimal(TVTrigger2);
 }
 
 void TVex02::HandleReply(const std::string& request, const std::string& reply) {
   TBaseModul::HandleReply(request, reply);
-  if (reply.empty()) return;
-  TReplyRecord frame;
-  if (TSer485BusMaster::ParseReplyFrame(reply, frame) != 31) return;
-  const int code = ParseIntDef("$" + frame.CC, -1);
-  const int value = ParseIntDef("$" + frame.HH, 0) * 256 + ParseIntDef("$" + frame.LL, 0);
+  TDataReply data;
+  if (!ParseDataReply(reply, data)) return;
+  const int code = data.Code;
+  const int value = data.Value;
   if (code == 0x03 && value == kVex02RestoreConfirmation) {
     // acknowledgement, nothing changes
   } else if (code == 0x04 && value == kVex02SaveConfirmation) {
     // acknowledgement, nothing changes
   } else if ((code >= 0x10 && code <= 0x1F) || (code >= 0x30 && code <= 0x4F)) {
     const int bit = code & 0x0F;
-    Ports = static_cast<std::uint16_t>(frame.LL == "01" ? BitOn(Ports, bit) : BitOff(Ports, bit));
+    Ports = static_cast<std::uint16_t>(data.SwitchesOn() ? BitOn(Ports, bit) : BitOff(Ports, bit));
   } else if (code == 0x20 || (code >= 0x70 && code <= 0x7F)) {
     Ports = static_cast<std::uint16_t>(value);
   } else if (code >= 0x50 && code <= 0x5F) {
     if (!CheckRange(value, 0, 255, "HandleReply")) return;
     TVTrigger1[static_cast<std::size_t>(code - 0x50)] = value;
-  } else if (code == 0x03 && frame.HH == "00" && frame.LL == "00") {
+  } else if (code == 0x03 && data.Frame.HH == "00" && data.Frame.LL == "00") {
     if (!TakeDump(reply)) return;
   } else {
     return;

@@ -188,6 +188,20 @@ TEST(Vex02, SettingsDump) {
   EXPECT_EQ(changes.count, 1);
 }
 
+TEST(Vex02, DumpItemBeforeTheLineEndIsTaken) {
+  // The line end follows the last item: the last timing value, or a word of a short dump.
+  std::vector<std::string> full = {"0000", "00", "FFFF", "0000", "0000", "00"};
+  for (int i = 0; i < 32; ++i) full.push_back(Hex2(i == 31 ? 0x42 : 1));
+  for (const auto& items : {full, std::vector<std::string>{"0000", "00", "00F0"}}) {
+    TVex02 card(nullptr, 0x30);
+    card.HandleReply("?30030000", DumpReply(items));
+    if (items.size() > 3)
+      EXPECT_EQ(card.GetTVTrigger2(15), 0x42);
+    else
+      EXPECT_EQ(card.Invertiert, 0x00F0);
+  }
+}
+
 TEST(Vex02, DumpWithABadItemKeepsThatFieldAndTakesTheOthers) {
   TVex02 card(nullptr, 0x30);
   EventCounter changes;
