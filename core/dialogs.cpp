@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
+
+#include "core/file_lookup.h"
 
 namespace travon {
 
@@ -14,14 +15,7 @@ namespace {
 class StderrDialogProvider final : public DialogProvider {
  public:
   void ShowMessage(const std::string& text) override {
-    const std::string line = text + "\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-      const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
+    WriteAllToDescriptor(STDERR_FILENO, text + "\n");
   }
   MsgResult Ask(const std::string&, const std::string&, MsgButtons buttons) override {
     switch (buttons) {

@@ -16,6 +16,7 @@
 #include "core/dialogs.h"
 #include "core/file_lookup.h"
 #include "core/main_thread.h"
+#include "core/text_codec.h"
 
 namespace travon {
 
@@ -61,12 +62,8 @@ std::string TestFolder() {
   return d.test_folder;
 }
 
-std::string LibraryFolder() {
-  std::string folder = TestFolder();
-  return folder.empty() ? ExecutableFolder() : folder;
-}
-
-std::string DevModeFolder() {
+// The folder of the debug library and of the developer-mode switch.
+std::string ProgramFolder() {
   std::string folder = TestFolder();
   return folder.empty() ? BesideProgramFolder() : folder;
 }
@@ -74,17 +71,6 @@ std::string DevModeFolder() {
 std::string JoinPath(const std::string& folder, const char* name) {
   if (folder.empty() || folder.back() == '/') return folder + name;
   return folder + "/" + name;
-}
-
-// Writes all bytes to a descriptor; a debugger output that fails is not reported.
-void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 std::string ExceptionText(std::exception_ptr error) {
@@ -167,7 +153,8 @@ void ShowMsg(const std::string& text) {
 void DebugOut(const std::string& line) {
   DebugState& d = Debug();
   if (d.handle.load() == nullptr) {
-    WriteAll(STDERR_FILENO, ">>>\r\n" + line + "\r\n<<<");
+    // A debugger output that fails is not reported.
+    WriteAllToDescriptor(STDERR_FILENO, ">>>\r\n" + line + "\r\n<<<");
     return;
   }
   std::lock_guard lock(d.output_mutex);
@@ -179,11 +166,14 @@ void DebugOut(const std::string& line) {
     throw std::runtime_error(std::string("DebugOut: ") + std::strerror(errno));
 }
 
+// Lines are cut after 251 characters; a character (a whole UTF-8 sequence) is never split.
 void DebugOutLines(const std::string& text) {
   std::string line;
+  std::size_t line_chars = 0;
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n;) {
     const char c = text[i];
+    const std::size_t size = Utf8CharSize(text, i);
     if (c == '\0') {
       DebugOut(line);
       return;
@@ -193,13 +183,17 @@ void DebugOutLines(const std::string& text) {
     } else if (c == '\n') {
       DebugOut(line);
       line.clear();
-    } else if (line.size() > 250) {
+      line_chars = 0;
+    } else if (line_chars > 250) {
       DebugOut(line);
-      line.assign(1, c);
+      line.assign(text, i, size);
+      line_chars = 1;
     } else {
-      line += c;
+      line.append(text, i, size);
+      ++line_chars;
     }
-    if (i + 1 == n && c != '\n') DebugOut(line);
+    i += size;
+    if (i == n && c != '\n') DebugOut(line);
   }
 }
 
@@ -208,7 +202,7 @@ bool DebugLibLoaded() { return Debug().handle.load() != nullptr; }
 bool DevEnvironmentPresent() {
   try {
     std::error_code ec;
-    return std::filesystem::exists(JoinPath(DevModeFolder(), kDevModeName), ec);
+    return std::filesystem::exists(JoinPath(ProgramFolder(), kDevModeName), ec);
   } catch (...) {
     return false;  // no folder to ask: developer mode off
   }
@@ -217,7 +211,7 @@ bool DevEnvironmentPresent() {
 void* VantorDebugDLL_GetHandle() {
   if (void* handle = Debug().handle.load()) return handle;
   try {
-    const std::string path = JoinPath(LibraryFolder(), kLibraryName);
+    const std::string path = JoinPath(ProgramFolder(), kLibraryName);
     if (path.front() != '/') return nullptr;  // only an absolute path, never the loader's search
     return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   } catch (...) {

@@ -57,18 +57,6 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool MakeFolders(const std::string& path) {
   std::size_t pos = 0;
   while (true) {
@@ -115,6 +103,16 @@ std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext) {
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) changed.erase(dot);
   changed += ext;
   return FindFileNoCase(changed);
+}
+
+bool WriteAllToDescriptor(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error) {
@@ -183,7 +181,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   if (::stat(target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
     ::fchmod(fd.Get(), old_st.st_mode & 07777);  // the replacement keeps the old file's permissions
   }
-  if (!WriteAll(fd.Get(), bytes)) return fail("Cannot write");
+  if (!WriteAllToDescriptor(fd.Get(), bytes)) return fail("Cannot write");
   if (::fsync(fd.Get()) != 0) return fail("Cannot write");
   if (fd.Close() != 0) return fail("Cannot write");
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Cannot replace");

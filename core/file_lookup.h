@@ -13,6 +13,8 @@ bool FileExistsNoCase(const std::string& path);
 // The path with its extension replaced (ext includes the point, e.g. ".INI"), then looked up:
 // an existing file of any case is returned with its own spelling, else the new name as given.
 std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext);
+// Writes all bytes to an open descriptor, going on after interrupted writes; false on failure.
+bool WriteAllToDescriptor(int fd, std::string_view bytes);
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
 // Writes a temporary file beside the target and renames it over the target; a failed write

@@ -1,5 +1,6 @@
 #include "core/text_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/file_lookup.h"
@@ -160,6 +161,11 @@ std::size_t Utf8Length(std::string_view utf8) {
     if ((static_cast<std::uint8_t>(c) & 0xC0) != 0x80) ++n;
   }
   return n;
+}
+
+std::size_t Utf8CharSize(std::string_view text, std::size_t pos) {
+  char32_t cp = 0;
+  return std::max<std::size_t>(1, DecodeUtf8At(text, pos, cp));
 }
 
 std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path) {

@@ -18,6 +18,8 @@ std::string DecodeFileText(std::string_view bytes);
 std::vector<std::string> SplitLines(std::string_view text);
 // Number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view utf8);
+// Bytes of the character at pos: its UTF-8 sequence when well-formed, else 1 (a stray byte).
+std::size_t Utf8CharSize(std::string_view text, std::size_t pos);
 
 // Reads a model text file (case-insensitive lookup) as UTF-8 lines; nothing when it cannot be read.
 std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path);

@@ -60,8 +60,16 @@ TEST(DebugOut, WithoutTheLibraryFramesTheLineAsOneString) {
   EXPECT_EQ(capture.Finish(), ">>>\r\nabc\r\n<<<");
 }
 
+// n copies of a character given as UTF-8.
+std::string Repeat(const std::string& character, std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += character;
+  return text;
+}
+
 TEST(DebugOutLines, CutsAtLineEndsNulAndAfter251Characters) {
   const std::string x251(251, 'x');
+  const std::string ae251 = Repeat("\u00E4", 251);
   struct Case {
     std::string text;
     std::vector<std::string> lines;
@@ -80,6 +88,11 @@ TEST(DebugOutLines, CutsAtLineEndsNulAndAfter251Characters) {
       {x251 + "\n", {x251}},
       {x251 + "yz", {x251, "yz"}},
       {std::string(600, 'x'), {x251, x251, std::string(98, 'x')}},
+      // Characters, not bytes, are counted, and none is split.
+      {Repeat("\u00E4", 600), {ae251, ae251, Repeat("\u00E4", 98)}},
+      {Repeat("\u20AC", 252), {Repeat("\u20AC", 251), "\u20AC"}},
+      {x251 + "\u00F6z", {x251, "\u00F6z"}},
+      {"ab\xFF", {"ab\xFF"}},
   };
   for (const Case& c : cases) EXPECT_EQ(DebugOutLinesOf(c.text), c.lines) << '"' << c.text << '"';
 }

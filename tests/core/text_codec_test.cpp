@@ -107,6 +107,13 @@ TEST(TextCodec, Utf8LengthCountsCharacters) {
   EXPECT_EQ(Utf8Length("\u00C4rger \u20AC"), 7u);
 }
 
+TEST(TextCodec, Utf8CharSizeTakesWholeSequencesAndStrayBytesAlone) {
+  const std::string text = "a\u00E4\u20AC\U0001F600\xFF\xC3";
+  std::vector<std::size_t> sizes;
+  for (std::size_t pos = 0; pos < text.size(); pos += sizes.back()) sizes.push_back(Utf8CharSize(text, pos));
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2, 3, 4, 1, 1}));
+}
+
 TEST(TextCodec, TextFilesAreWrittenAsWindows1252WithCrLf) {
   test::TempFolder dir;
   const std::vector<std::string> lines = {"[Modell]", "Name=M\u00FChle \u20AC", "", "Ende"};
