@@ -46,7 +46,7 @@ struct DebugState {
   std::atomic<void*> handle{nullptr};
   std::mutex output_mutex;
   std::FILE* output = stdout;
-  TDebugChannel channels[kDebugChannelCount] = {};
+  TDebugChannel DebugChannels[kDebugChannelCount] = {};  // handed to the library, which sets them up
   std::mutex folder_mutex;
   std::string test_folder;
 };
@@ -262,12 +262,12 @@ void DynCloseDebugChannels(std::FILE** output, TDebugChannel* channels) {
 void OpenDebugOutput() {
   DebugState& d = Debug();
   DynDBVantorVersion23();
-  DynOpenDebugChannels(&d.output, d.channels);
+  DynOpenDebugChannels(&d.output, d.DebugChannels);
 }
 
 void CloseDebugOutput() {
   DebugState& d = Debug();
-  DynCloseDebugChannels(&d.output, d.channels);
+  DynCloseDebugChannels(&d.output, d.DebugChannels);
   ClearDebugLibHandle();
 }
 
