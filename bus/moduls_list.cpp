@@ -44,7 +44,7 @@ std::string ModuleSectionName(long long ifc_nr, int j) {
 int NonNegative(const TMemIniFile& ini, const std::string& section, const char* key, int def) {
   const int value = ini.ReadInteger(section, key, def);
   if (value < 0) {
-    throw std::range_error(section + ": " + key + "=" + IntToStr(value) + " ist negativ");
+    throw std::range_error("[" + section + "] " + key + "=" + IntToStr(value) + " ist negativ");
   }
   return value;
 }
@@ -255,12 +255,26 @@ std::string TModulsList::GetCommandList() const {
   return text;
 }
 
-void TModulsList::LoadFromFile(const std::string& file_name) {
+bool TModulsList::LoadFromFile(const std::string& file_name) {
   Clear();
-  if (file_name.empty() || !FileExistsNoCase(file_name)) return;
+  if (file_name.empty() || !FileExistsNoCase(file_name)) return true;
+  const std::string found = FindFileNoCase(file_name);
+  try {
+    LoadSections(found);
+  } catch (const std::exception& e) {
+    ShowError("TModulsList.LoadFromFile: " + found + ": " + e.what(), mkError);
+    return false;
+  } catch (...) {
+    ShowError("TModulsList.LoadFromFile: " + found + ": unbekannter Fehler", mkError);
+    return false;
+  }
+  return true;
+}
+
+void TModulsList::LoadSections(const std::string& file_name) {
   std::string bytes;
   std::string error;
-  if (!ReadWholeFile(FindFileNoCase(file_name), bytes, &error)) throw std::runtime_error(error);
+  if (!ReadWholeFile(file_name, bytes, &error)) throw std::runtime_error(error);
   TMemIniFile ini;
   ini.SetStrings(SplitLines(DecodeFileText(bytes)));
   const std::vector<std::string> sections = ini.ReadSections();
@@ -290,7 +304,12 @@ void TModulsList::LoadFromFile(const std::string& file_name) {
       if (ini.ReadInteger(card_section, "IFCNr", 0) != ifc_nr) continue;
       const int address = ini.ReadInteger(card_section, "Adresse", 0);
       const std::string card_class = UpperCaseAscii(Trim(ini.ReadString(card_section, "ClassName", "")));
-      TModulsItem* card_item = AddModule(card_class, &ifc, address);
+      TModulsItem* card_item = nullptr;
+      try {
+        card_item = AddModule(card_class, &ifc, address);
+      } catch (const std::out_of_range& e) {
+        throw std::out_of_range("[" + card_section + "] " + e.what());
+      }
       if (card_item == nullptr) continue;
       TBaseModul& card = *card_item->Module;
       card.Caption = ini.ReadString(card_section, "Bezeichnung", "");

@@ -74,14 +74,19 @@ class TModulsList {
 
   // The help lines of every interface, merged without duplicates, each ended by CR LF.
   std::string GetCommandList() const;
-  // Reads the bus sections; a missing file gives an empty list. Damaged values raise an exception
-  // (a std::exception) that ends the load; the entries read before it stay.
-  void LoadFromFile(const std::string& file_name);
+  // Reads the bus sections; a missing file gives an empty list. A file that cannot be read, a
+  // negative "Baud", "Timeout" or "PollPriority" or a card address outside 0..255 ends the load:
+  // it is reported through ShowError, the entries read before it stay, and the result is false
+  // (the caller ends its own load there).
+  bool LoadFromFile(const std::string& file_name);
   // Writes the bus sections into the INI file (extension ".INI"), keeping every other section;
   // the file is written once. Failures are reported through ShowError.
   void Save_ToFile(const std::string& file_name);
 
  private:
+  // The reading steps of LoadFromFile; a damaged value throws.
+  void LoadSections(const std::string& file_name);
+
   std::vector<std::unique_ptr<TModulsItem>> items_;
 };
 

@@ -127,8 +127,10 @@ class ModulsListTest : public ::testing::Test {
 
 TEST_F(ModulsListTest, LoadBuildsInterfacesAndCardsOfEveryType) {
   dir_.Write("Anlage.INI", kModelIni);
+  test::ErrorLog errors;
   TModulsList list;
-  list.LoadFromFile((dir_ / "Anlage.INI"));
+  EXPECT_TRUE(list.LoadFromFile((dir_ / "Anlage.INI")));
+  EXPECT_TRUE(errors.entries.empty());
 
   ASSERT_EQ(list.Count(), 8);
   ASSERT_EQ(list.InterfaceCount(), 2);
@@ -224,29 +226,55 @@ TEST_F(ModulsListTest, FactoryFollowsTheClassName) {
   EXPECT_EQ(list.GetInterface(1)->GetIFCNr(), 1);
 }
 
-TEST_F(ModulsListTest, LoadStopsAtDamagedValuesKeepingWhatWasRead) {
-  const char* damaged[] = {
-      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=1\r\n[Modul_0_0]\r\nAdresse=300\r\n"
-      "ClassName=TVex01\r\nIFCNr=0\r\n[Settings_IFK1]\r\nClassName=TRS485IFC\r\nIFCNr=1\r\n",
-      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nBaud=-1\r\n[Settings_IFK1]\r\nClassName=TRS485IFC\r\nIFCNr=1\r\n",
-      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nTimeout=-5\r\n",
-      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nPollPriority=-2\r\n",
+TEST_F(ModulsListTest, LoadStopsAtDamagedValuesWithAReportKeepingWhatWasRead) {
+  struct DamagedCase {
+    const char* text;
+    int entries;         // entries read before the damaged value
+    const char* report;  // what the report names after the file
   };
-  for (const char* text : damaged) {
-    dir_.Write("kaputt.ini", text);
+  const DamagedCase cases[] = {
+      {"[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=2\r\n[Modul_0_0]\r\nAdresse=$21\r\n"
+       "ClassName=TVex01\r\nIFCNr=0\r\n[Modul_0_1]\r\nAdresse=300\r\nClassName=TVex01\r\nIFCNr=0\r\n"
+       "[Settings_IFK1]\r\nClassName=TRS485IFC\r\nIFCNr=1\r\n",
+       2, "[Modul_0_1] Moduladresse 300 au\xC3\x9F" "erhalb 0..255"},
+      {"[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=1\r\n[Modul_0_0]\r\nAdresse=-1\r\n"
+       "ClassName=TFoo\r\nIFCNr=0\r\n",
+       1, "[Modul_0_0] Moduladresse -1 au\xC3\x9F" "erhalb 0..255"},
+      {"[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nBaud=-1\r\n[Settings_IFK1]\r\nClassName=TRS485IFC\r\n"
+       "IFCNr=1\r\n",
+       1, "[Settings_IFK0] Baud=-1 ist negativ"},
+      {"[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nTimeout=-5\r\n", 1,
+       "[Settings_IFK0] Timeout=-5 ist negativ"},
+      {"[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nPollPriority=-2\r\n", 1,
+       "[Settings_IFK0] PollPriority=-2 ist negativ"},
+  };
+  const std::string file = dir_ / "kaputt.ini";
+  for (const DamagedCase& c : cases) {
+    dir_.Write("kaputt.ini", c.text);
+    test::ErrorLog errors;
     TModulsList list;
-    EXPECT_ANY_THROW(list.LoadFromFile((dir_ / "kaputt.ini"))) << text;
-    EXPECT_EQ(list.InterfaceCount(), 1) << text;
+    EXPECT_FALSE(list.LoadFromFile(file)) << c.text;
+    EXPECT_EQ(list.InterfaceCount(), 1) << c.text;
+    EXPECT_EQ(list.Count(), c.entries) << c.text;
+    ASSERT_EQ(errors.entries.size(), 1u) << c.text;
+    EXPECT_EQ(errors.entries[0].text, "TModulsList.LoadFromFile: " + file + ": " + c.report);
+    EXPECT_EQ(errors.entries[0].kind, mkError);
   }
+
+  test::ErrorLog errors;
   TModulsList list;
   list.AddInterface("TRS485IFC");
-  list.LoadFromFile((dir_ / "fehlt.ini"));
+  EXPECT_TRUE(list.LoadFromFile((dir_ / "fehlt.ini")));
   EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(errors.entries.empty());
 
   std::filesystem::create_directories((dir_ / "Ordner.INI"));
   list.AddInterface("TRS485IFC");
-  EXPECT_THROW(list.LoadFromFile((dir_ / "Ordner.ini")), std::runtime_error);
+  EXPECT_FALSE(list.LoadFromFile((dir_ / "Ordner.ini")));
   EXPECT_EQ(list.Count(), 0);
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text.rfind("TModulsList.LoadFromFile: " + (dir_ / "Ordner.INI") + ": ", 0), 0u)
+      << errors.entries[0].text;
 }
 
 TEST_F(ModulsListTest, AHugeCardCountReadsOnlyTheSectionsThatExist) {
