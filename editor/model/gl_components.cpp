@@ -273,19 +273,12 @@ void TGLMCompList::SaveToLines(std::vector<std::string>& lines) const {
 
 void TGLMCompList::LoadFromLines(const std::vector<std::string>& lines) {
   Clear();
-  bool reading = false;
-  for (const std::string& raw : lines) {
-    const std::string line = Trim(raw);
-    if (!reading) {
-      reading = line == "<GLMComponents>";
-      continue;
-    }
-    if (line == "</GLMComponents>") break;
+  ForEachBlockLine(lines, "<GLMComponents>", "</GLMComponents>", [this](const std::string& line) {
     const std::string extended = line + ";;;;;;;;;";
     const std::string name = Trim(GetSepField(extended, 0, ";", ""));
-    if (name.empty()) continue;
+    if (name.empty()) return;
     if (TGLMCompBaseItem* c = CreateByClassName({0, 0}, name)) c->Set_DataAsTex(extended);
-  }
+  });
 }
 
 void TGLMCompList::TakeItemsFrom(TGLMCompList& other) {

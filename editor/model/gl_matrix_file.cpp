@@ -1,6 +1,4 @@
 // Record lines and the diagram file (".GLM") of the matrix.
-#include <functional>
-
 #include "core/conversions.h"
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
@@ -21,22 +19,6 @@ std::string Join(std::initializer_list<std::int32_t> values) {
     first = false;
   }
   return line;
-}
-
-// Calls fn for every trimmed line between the start tag and the end tag (exact, case-sensitive).
-// Without an end tag the block runs to the end of the lines.
-void ForEachBlockLine(const std::vector<std::string>& lines, const char* start_tag, const char* end_tag,
-                      const std::function<void(const std::string&)>& fn) {
-  bool inside = false;
-  for (const std::string& raw : lines) {
-    const std::string line = Trim(raw);
-    if (!inside) {
-      inside = line == start_tag;
-      continue;
-    }
-    if (line == end_tag) return;
-    fn(line);
-  }
 }
 
 const char* const kLoadError = "TGlMatrix.LoadFromFile: ";

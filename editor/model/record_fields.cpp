@@ -7,6 +7,20 @@ namespace travon {
 RecordFieldError::RecordFieldError(std::size_t index)
     : std::out_of_range("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")") {}
 
+void ForEachBlockLine(const std::vector<std::string>& lines, const char* start_tag, const char* end_tag,
+                      const std::function<void(const std::string&)>& fn) {
+  bool inside = false;
+  for (const std::string& raw : lines) {
+    const std::string line = Trim(raw);
+    if (!inside) {
+      inside = line == start_tag;
+      continue;
+    }
+    if (line == end_tag) return;
+    fn(line);
+  }
+}
+
 std::vector<std::string> SplitRecordFields(const std::string& line) {
   std::vector<std::string> fields;
   if (line.empty()) return fields;

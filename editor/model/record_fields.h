@@ -1,7 +1,8 @@
 #pragma once
-// Fields of a ";"-separated record line of the diagram file.
+// Blocks and record lines of the diagram file: lines between two tags, fields cut at ";".
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@ class RecordFieldError : public std::out_of_range {
  public:
   explicit RecordFieldError(std::size_t index);
 };
+
+// Calls fn for every trimmed line between the start tag and the end tag (exact, case-sensitive);
+// lines before the start tag are skipped. Without an end tag the block runs to the last line.
+void ForEachBlockLine(const std::vector<std::string>& lines, const char* start_tag, const char* end_tag,
+                      const std::function<void(const std::string&)>& fn);
 
 // Cuts a line at every ";" (no regard to quotes). Two separators in a row give an empty field;
 // a separator at the end gives no further field; an empty line gives no field.
