@@ -31,6 +31,11 @@ TEST_F(ControlsIniTest, LabelWithDefaultsGivesTheGoldenSection) {
       "ID=1001",          "Bezeichnung=GAm-nn-k", "Page=-1",      "IFCNr=0",       "ModulAdr=32",
       "FRNr=0",           "GANr=0"};
   EXPECT_EQ(Section("lbl1001"), expected);
+  // The lines as they go into the file (a new section ends with a blank line).
+  std::vector<std::string> lines{"[lbl1001]"};
+  lines.insert(lines.end(), expected.begin(), expected.end());
+  lines.push_back("");
+  EXPECT_EQ(ini.GetStrings(), lines);
 }
 
 TEST_F(ControlsIniTest, EverySectionKindWithItsKeysInOrder) {

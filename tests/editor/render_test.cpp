@@ -1,7 +1,5 @@
 // Pixel checks of the diagram drawing, the editor's image, the inverting marks and the bitmap file.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "editor/render/diagram_draw.h"
 #include "editor/render/win_canvas.h"
 #include "tests/support/error_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
@@ -129,6 +128,21 @@ TEST(DiagramRender, AirLineAndGridOnTheImageButNotInTheBitmap) {
   ASSERT_TRUE(RedrawDiagram(m, plain, false));  // "Kein Raster"
   EXPECT_EQ(Px(plain, 16, 5), kGreen);
   EXPECT_EQ(Px(plain, 50, 24), kRed);
+}
+
+TEST(DiagramRender, GridLiesOverTheTrackAndUnderTheControls) {
+  TGlMatrix m;
+  Small(m, 16, 10, 4).PlaceItem(1, 1, 1);  // straight from (16, 24) to (32, 24), width 3
+  m.PlaceItem(1, 2, 1);
+  m.Comps.CreateByClassName({40, 40}, "TGLMLabel");  // yellow over the grid line y = 48
+  QImage image;
+  ASSERT_TRUE(RedrawDiagram(m, image, true));
+  EXPECT_EQ(Px(image, 28, 24), kBlack);
+  EXPECT_EQ(Px(image, 32, 24), kSilver);  // grid line x = 32 crosses the track
+  EXPECT_EQ(Px(image, 32, 23), kSilver);
+  EXPECT_EQ(Px(image, 48, 44), qRgb(255, 255, 0));
+  EXPECT_EQ(Px(image, 145, 48), qRgb(255, 255, 0));  // label edge lies over grid line x = 144
+  EXPECT_EQ(Px(image, 144, 48), qRgb(255, 255, 0));
 }
 
 TEST(DiagramRender, DrawAllTakesOnePageOrAll) {
@@ -267,15 +281,8 @@ TEST_F(ControlRender, SelectionFramesAndMarksDrawnTwiceLeaveTheImage) {
 
 class BitmapFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("travon_bmp_" + std::to_string(::getpid()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  test::TempFolder dir_;
 };
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
