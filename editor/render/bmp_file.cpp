@@ -1,4 +1,6 @@
 // 24-bit uncompressed Windows bitmap files.
+#include <new>
+
 #include "core/file_lookup.h"
 #include "editor/render/diagram_draw.h"
 
@@ -58,7 +60,13 @@ bool SaveBmp24(const std::string& file_name, const QImage& image, std::string* e
     if (error) *error = "leeres Bild";
     return false;
   }
-  return WriteFileAtomically(file_name, EncodeBmp24(image), error);
+  try {
+    return WriteFileAtomically(file_name, EncodeBmp24(image), error);
+  } catch (const std::bad_alloc&) {
+    // The file bytes of a large image may not fit in memory; the old file stays.
+    if (error) *error = "zu wenig Speicher";
+    return false;
+  }
 }
 
 }  // namespace travon
