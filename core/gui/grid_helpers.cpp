@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <vector>
 
+#include "core/text_codec.h"
+
 namespace travon {
 
 namespace {
@@ -13,27 +15,6 @@ constexpr char kFixedCols[] = "travonFixedCols";
 
 bool ValidCell(const QTableWidget* grid, int col, int row) {
   return grid && col >= 0 && row >= 0 && col < grid->columnCount() && row < grid->rowCount();
-}
-
-// Lines of a text as a string list keeps them: CR LF, LF or CR end a line; a final line end adds none.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-      open = true;
-    }
-  }
-  if (open) lines.push_back(line);
-  return lines;
 }
 
 void ClearCell(QTableWidget* grid, int col, int row) {
