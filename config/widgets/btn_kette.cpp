@@ -1,5 +1,7 @@
 #include "config/widgets/btn_kette.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
@@ -7,6 +9,21 @@
 #include "config/widgets/lumi.h"
 
 namespace travon {
+
+namespace {
+
+// Narrows, then shrinks the button's font until its caption fits the button's width, so the
+// two-digit numbers stay readable on 12 pixels.
+void FitCaptionFont(QToolButton* button) {
+  QFont font = button->font();
+  const auto fits = [&] { return QFontMetrics(font).horizontalAdvance(button->text()) <= button->width(); };
+  if (fits()) return;
+  font.setStretch(QFont::Condensed);
+  for (int pixels = QFontInfo(font).pixelSize() - 1; !fits() && pixels >= 7; --pixels) font.setPixelSize(pixels);
+  button->setFont(font);
+}
+
+}  // namespace
 
 TBtnKette::TBtnKette(QWidget* owner) : QFrame(owner) {
   setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -62,6 +79,7 @@ void TBtnKette::AddButton() {
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setGeometry(2 + LEDPitch * n, 2, LEDPitch, 22);
+  FitCaptionFont(button.get());
   QToolButton* raw = button.get();
   connect(raw, &QToolButton::clicked, this, [this, raw] { ButtonClick(raw); });
   button->show();

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -144,6 +145,17 @@ TEST_F(BtnKetteTest, CountChangesAddOrFreeTheLastButtons) {
   EXPECT_EQ(kette.BtnAnzahl(), 32);
   EXPECT_EQ(kette.Button(31)->text().toStdString(), "31");
   EXPECT_EQ(kette.Button(31)->x(), 2 + 12 * 31);
+}
+
+TEST_F(BtnKetteTest, EveryCaptionFitsItsButton) {
+  kette.SetBtnAnzahl(32);
+  for (int n = 0; n < 32; ++n) {
+    const QToolButton* button = kette.Button(n);
+    EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width()) << n;
+    if (n < 10) {
+      EXPECT_EQ(button->font(), kette.font()) << n;  // one digit fits as it is
+    }
+  }
 }
 
 TEST_F(BtnKetteTest, ClicksReportTheButtonNumberAndSetTheCaption) {
