@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QSlider>
@@ -201,7 +202,11 @@ void TSpeedi::EditExit() {
 }
 
 bool TSpeedi::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edSpeed && event->type() == QEvent::FocusOut) EditExit();
+  // Leaving the field, not the window: a focus lost to another window or a popup comes back.
+  if (watched == edSpeed && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EditExit();
+  }
   return QFrame::eventFilter(watched, event);
 }
 

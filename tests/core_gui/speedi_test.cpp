@@ -32,9 +32,9 @@ class SpeediTest : public ::testing::Test {
     EXPECT_EQ(speedi.tbSpeed->value(), speed);
     EXPECT_EQ(speedi.edSpeed->text().toStdString(), std::to_string(speed));
   }
-  void LeaveEdit(const QString& text) {
+  void LeaveEdit(const QString& text, Qt::FocusReason reason = Qt::TabFocusReason) {
     speedi.edSpeed->setText(text);
-    QFocusEvent leave(QEvent::FocusOut);
+    QFocusEvent leave(QEvent::FocusOut, reason);
     QApplication::sendEvent(speedi.edSpeed, &leave);
   }
 
@@ -110,6 +110,22 @@ TEST_F(SpeediTest, LeavingTheEditTakesAnIntegerOrRestoresTheText) {
   LeaveEdit("99");  // clamped, still a user change
   ExpectShown(31);
   EXPECT_EQ(changes, 2);
+  LeaveEdit("4", Qt::MouseFocusReason);
+  ExpectShown(4);
+  EXPECT_EQ(changes, 3);
+}
+
+TEST_F(SpeediTest, SwitchingWindowsOrOpeningAPopupDoesNotLeaveTheEdit) {
+  speedi.SetSpeed(7);
+  for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    LeaveEdit("12", reason);
+    EXPECT_EQ(speedi.Speed(), 7) << reason;
+    EXPECT_EQ(speedi.edSpeed->text().toStdString(), "12") << reason;  // still being typed
+  }
+  EXPECT_EQ(changes, 0);
+  LeaveEdit("12");
+  ExpectShown(12);
+  EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SpeediTest, DirectionButtonsWithoutSymmetryOnlyReportTheirNumber) {
