@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "core/conversions.h"
 #include "core/file_lookup.h"
@@ -23,6 +24,9 @@ bool SameName(std::string_view a, std::string_view b) {
   b = TrimBlanks(b);
   return SameTextAscii(a, b);
 }
+
+// The form of a name under which equal names (SameName) are one key.
+std::string NameKey(std::string_view name) { return UpperCaseAscii(std::string(TrimBlanks(name))); }
 
 // Decimal, "$" or "0x" hexadecimal (up to 32 bits, as the file's writers store them), with an
 // optional sign. False when the text is no such number or out of range.
@@ -121,20 +125,27 @@ void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
   }
 }
 
-void TMemIniFile::Clear() { sections_.clear(); }
+void TMemIniFile::Clear() {
+  sections_.clear();
+  SectionsChanged();
+}
 
 TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name) {
-  for (auto& section : sections_) {
-    if (section.has_header && SameName(section.name, name)) return &section;
-  }
-  return nullptr;
+  return const_cast<Section*>(std::as_const(*this).FindSection(name));
 }
 
 const TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name) const {
-  for (const auto& section : sections_) {
-    if (section.has_header && SameName(section.name, name)) return &section;
+  // The count check also catches an object whose sections were moved away.
+  if (!index_current_ || indexed_count_ != sections_.size()) {
+    section_index_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      if (sections_[i].has_header) section_index_.emplace(NameKey(sections_[i].name), i);
+    }
+    indexed_count_ = sections_.size();
+    index_current_ = true;
   }
-  return nullptr;
+  const auto found = section_index_.find(NameKey(name));
+  return found == section_index_.end() ? nullptr : &sections_[found->second];
 }
 
 bool TMemIniFile::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
@@ -201,6 +212,12 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& key
   if (!s) {
     // A new section gets a blank line after it, as the files' writers always did.
     sections_.push_back(Section{section, {Entry{"", "", false}}, true});
+    if (index_current_ && indexed_count_ + 1 == sections_.size()) {
+      section_index_.emplace(NameKey(section), sections_.size() - 1);
+      indexed_count_ = sections_.size();
+    } else {
+      SectionsChanged();
+    }
     s = &sections_.back();
   }
   for (auto& entry : s->entries) {
@@ -224,7 +241,9 @@ void TMemIniFile::WriteBool(const std::string& section, const std::string& key, 
 }
 
 void TMemIniFile::EraseSection(const std::string& section) {
-  std::erase_if(sections_, [&](const Section& s) { return s.has_header && SameName(s.name, section); });
+  if (std::erase_if(sections_, [&](const Section& s) { return s.has_header && SameName(s.name, section); }) > 0) {
+    SectionsChanged();
+  }
 }
 
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) {

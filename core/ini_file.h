@@ -7,7 +7,9 @@
 // for writing back but cannot be read or written by name ("[]" is a section of its own).
 // Where a section name appears twice, lookups use its first occurrence.
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace travon {
@@ -66,9 +68,16 @@ class TMemIniFile {
   Section* FindSection(const std::string& name);
   const Section* FindSection(const std::string& name) const;
 
+  // Marks the section lookup out of date; every change of sections_ calls it.
+  void SectionsChanged() { section_index_.clear(); index_current_ = false; }
+
   std::string file_name_;
   bool unreadable_ = false;  // the file exists but could not be read
   std::vector<Section> sections_;
+  // Upper-cased trimmed section name -> index of its first occurrence, built on the first lookup.
+  mutable std::unordered_map<std::string, std::size_t> section_index_;
+  mutable std::size_t indexed_count_ = 0;
+  mutable bool index_current_ = false;
 };
 
 }  // namespace travon

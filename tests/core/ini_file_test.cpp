@@ -88,6 +88,30 @@ TEST(MemIniFile, DuplicateSectionUsesTheFirst) {
   EXPECT_FALSE(ini.ValueExists("S", "b"));
 }
 
+TEST(MemIniFile, LookupsFollowEveryChangeOfTheSections) {
+  TMemIniFile ini = FromLines({"[A]", "v=a", "[B]", "v=b", "[ C ]", "v=c"});
+  EXPECT_EQ(ini.ReadString("c", "v", "-"), "c");  // the lookup is built here
+  ini.EraseSection("A");                         // every later section moves up
+  EXPECT_EQ(ini.ReadString("B", "v", "-"), "b");
+  EXPECT_EQ(ini.ReadString("C", "v", "-"), "c");
+  EXPECT_EQ(ini.ReadString("A", "v", "-"), "-");
+  ini.WriteString("a", "v", "new");  // appended at the end
+  ini.WriteString("D", "v", "d");
+  EXPECT_EQ(ini.ReadString("A", "v", "-"), "new");
+  EXPECT_EQ(ini.ReadString("d", "v", "-"), "d");
+  EXPECT_EQ(ini.ReadSections(), (Lines{"B", " C ", "a", "D"}));
+  ini.SetStrings({"[D]", "v=other", "[d]", "v=second", "[X]", "[Y]"});  // as many sections as before
+  EXPECT_EQ(ini.ReadString("D", "v", "-"), "other");
+  EXPECT_EQ(ini.ReadString("B", "v", "-"), "-");
+  TMemIniFile moved = std::move(ini);
+  EXPECT_EQ(moved.ReadString("d", "v", "-"), "other");
+  EXPECT_FALSE(ini.SectionExists("D"));  // NOLINT(bugprone-use-after-move): a moved vector is empty
+  ini.Clear();
+  EXPECT_FALSE(ini.SectionExists("D"));
+  ini.WriteString("E", "v", "e");
+  EXPECT_EQ(ini.ReadString("e", "v", "-"), "e");
+}
+
 TEST(MemIniFile, ReadInteger) {
   struct Case {
     const char* value;
