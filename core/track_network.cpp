@@ -131,10 +131,14 @@ void TGN_GAPunkt::LoadFromLine(const std::string& line) {
 // Track paths.
 
 std::string TGN_GASpur::SaveToLine(const std::string& separator) const {
+  std::string description = EscapeSemicolons(Description);
+  // The reader trims the line before it counts the fields: a blank last text would vanish and
+  // leave too few of them. Written as "", it reads back as the empty text.
+  if (Trim(Poly).empty() && Trim(description).empty()) description = "\"\"";
   std::string line = Join({IntToStr(ID), IntToStr(IDGA), IntToStr(GANr), IntToStr(PVon), IntToStr(PNach),
-                           EscapeSemicolons(Caption), EscapeSemicolons(Description)},
+                           EscapeSemicolons(Caption), description},
                           separator);
-  if (!Poly.empty()) line += separator + Poly;  // its ";" make each point a field of its own
+  if (!Trim(Poly).empty()) line += separator + Poly;  // its ";" make each point a field of its own
   return line;
 }
 

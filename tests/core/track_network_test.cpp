@@ -74,6 +74,7 @@ TEST_F(TrackNetworkTest, SavesByteExactTables) {
   AddPoint(net, 2, "", 1e20, 0.1 + 0.2);
   AddPath(net, 1, "Weg", "", "10.5,20;30,40");
   AddPath(net, 2, "Leer", "x", "");
+  AddPath(net, 3, "", "", "");
   net.SaveToFile(Path("Anlage.*"));
 
   EXPECT_EQ(ReadBytes(Path("Anlage.GA1")), kGA1Head +
@@ -84,7 +85,8 @@ TEST_F(TrackNetworkTest, SavesByteExactTables) {
                                                "2\t102\t5\t1\t0\t2\t\t1E20\t0,3\r\n");
   EXPECT_EQ(ReadBytes(Path("Anlage.GA3")), kGA3Head +
                                                "1\t1\t5\t10\t11\tWeg\t\t10.5,20;30,40\r\n"
-                                               "2\t1\t5\t10\t11\tLeer\tx\r\n");
+                                               "2\t1\t5\t10\t11\tLeer\tx\r\n"
+                                               "3\t1\t5\t10\t11\t\t\"\"\r\n");
 
   // With the system's formats the coordinates take a decimal point.
   ApplyFormatSettings(TFormatSettings{});
@@ -124,6 +126,38 @@ TEST_F(TrackNetworkTest, RoundTripKeepsSemicolonsAndUmlauts) {
   EXPECT_EQ(s->Description, "\xC3\x9C" "ber;gang");
   EXPECT_EQ(s->Poly, "1.5,2;3,4;5,6");
   EXPECT_EQ(s->PNach, 11);
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(TrackNetworkTest, PathsWithBlankTextsAndNoPointsReadBack) {
+  // The reader trims each line before it counts seven fields: blank texts at the end of a path
+  // without points must not cost the record.
+  const struct {
+    const char* caption;
+    const char* description;
+    const char* poly;
+    const char* caption_back;
+    const char* description_back;
+    const char* poly_back;
+  } cases[] = {
+      {"Leer", "", "", "Leer", "", ""},     {"", "", "", "", "", ""},
+      {" ", " \t", " ", "", "", ""},       {"A;B", "", "", "A;B", "", ""},
+      {"", "", "1,2;3,4", "", "", "1,2;3,4"}, {"", "x;y", "", "", "x;y", ""},
+  };
+  TGleisNetz net;
+  int id = 0;
+  for (const auto& c : cases) AddPath(net, ++id, c.caption, c.description, c.poly);
+  net.SaveToFile(Path("Anlage.GA3"));
+  TGN_LGASpuren back;
+  back.LoadFromFile(Path("Anlage.GA3"));
+  ASSERT_EQ(back.Count(), id);
+  for (int i = 0; i < id; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.Items(i)->ID, i + 1);
+    EXPECT_EQ(back.Items(i)->Caption, cases[i].caption_back);
+    EXPECT_EQ(back.Items(i)->Description, cases[i].description_back);
+    EXPECT_EQ(back.Items(i)->Poly, cases[i].poly_back);
+  }
   EXPECT_TRUE(reports_.empty());
 }
 
