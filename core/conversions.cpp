@@ -31,17 +31,6 @@ bool IsWord(std::string_view upper, const auto& words) {
   return std::find(words.begin(), words.end(), upper) != words.end();
 }
 
-std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  for (std::size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
-    out.append(text, pos, hit - pos);
-    out.append(to);
-  }
-  out.append(text, pos, std::string::npos);
-  return out;
-}
-
 std::string RemoveChar(std::string text, char c) {
   text.erase(std::remove(text.begin(), text.end(), c), text.end());
   return text;
@@ -139,6 +128,18 @@ bool ReadInt64(std::string_view t, long long& value) {
 bool FitsInt32(long long v) { return v >= INT_MIN && v <= INT_MAX; }
 
 }  // namespace
+
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(text, pos, hit - pos);
+    out.append(to);
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
 
 std::string UpperCaseAscii(std::string text) {
   for (char& c : text)
@@ -345,6 +346,7 @@ std::uint32_t BitOff(std::uint32_t value, int bit) { return BitIsOn(value, bit) 
 std::string IntToStr(long long value) { return std::to_string(value); }
 
 std::string FloatToStr(double value) {
+  if (value == 0) return "0";  // negative zero too
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   char buf[64];

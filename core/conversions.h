@@ -40,6 +40,8 @@ std::string UpperCaseAscii(std::string text);
 // Equal when equal after upper-casing ASCII letters.
 bool SameTextAscii(std::string_view a, std::string_view b);
 std::string Trim(const std::string& text);
+// The text with every occurrence of from replaced by to (unchanged for an empty from).
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to);
 // Decimal text of an integer, and of a double with the current decimal separator (shortest form).
 std::string IntToStr(long long value);
 std::string FloatToStr(double value);

@@ -1,9 +1,8 @@
 #include "core/date_time_format.h"
 
 #include <algorithm>
-#include <cmath>
-#include <charconv>
 
+#include "core/conversions.h"
 #include "core/format_settings.h"
 
 namespace travon {
@@ -137,27 +136,6 @@ std::tm LocalTime(std::chrono::system_clock::time_point when) {
   return local;
 }
 
-std::string FloatToStrGeneral(double value) {
-  if (value == 0) return "0";
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  // to_chars does not depend on the C locale that a Qt program sets from the environment.
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  std::string text(buffer, result.ptr);
-  // "1.5e-07" becomes "1.5E-7", "1e+20" becomes "1E20".
-  const std::size_t e = text.find('e');
-  if (e != std::string::npos) {
-    std::string mantissa = text.substr(0, e);
-    std::string exponent = text.substr(e + 1);
-    const bool negative = !exponent.empty() && exponent[0] == '-';
-    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
-    exponent.erase(0, exponent.find_first_not_of('0'));
-    text = mantissa + "E" + (negative ? "-" : "") + exponent;
-  }
-  const std::size_t point = text.find('.');
-  if (point != std::string::npos) text[point] = FormatSettings().DecimalSeparator;
-  return text;
-}
+std::string FloatToStrGeneral(double value) { return FloatToStr(value); }
 
 }  // namespace travon

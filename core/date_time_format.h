@@ -19,7 +19,7 @@ std::string DateTimeToStr(const std::tm& time);  // both, separated by a blank
 std::tm LocalTime(std::chrono::system_clock::time_point when);
 
 // A number in the general format: up to 15 significant digits, the current decimal separator,
-// an exponent ("1E20", "1,5E-7") for very large or small values.
+// an exponent ("1E20", "1,5E-7") for very large or small values. The same text as FloatToStr.
 std::string FloatToStrGeneral(double value);
 
 }  // namespace travon

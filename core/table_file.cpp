@@ -1,5 +1,6 @@
 #include "core/table_file.h"
 
+#include "core/conversions.h"
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
 #include "core/path_utils.h"
@@ -11,21 +12,6 @@ namespace {
 
 // Bad records reported one by one per file; the rest are counted in one closing message.
 constexpr int kMaxReportedRecords = 10;
-
-std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t hit = text.find(from, pos);
-    if (hit == std::string::npos) break;
-    out.append(text, pos, hit - pos);
-    out += to;
-    pos = hit + from.size();
-  }
-  out.append(text, pos);
-  return out;
-}
 
 bool IsBlankLine(const std::string& line) {
   for (const char c : line)

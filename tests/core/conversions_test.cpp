@@ -271,6 +271,9 @@ TEST(TextHelpers, TrimUpperAndNumbers) {
   EXPECT_EQ(Trim("äö "), "äö");
   EXPECT_EQ(Trim("   "), "");
   EXPECT_EQ(UpperCaseAscii("abz-äÄ"), "ABZ-äÄ");
+  EXPECT_EQ(ReplaceAll("a;b;;", ";", "#59"), "a#59b#59#59");
+  EXPECT_EQ(ReplaceAll("#59#5#59", "#59", ";"), ";#5;");
+  EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");  // an empty pattern replaces nothing
   EXPECT_EQ(IntToStr(-42), "-42");
   {
     SeparatorsScope scope(',', '.');
