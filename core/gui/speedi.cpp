@@ -192,7 +192,13 @@ void TSpeedi::TrackBarChange(int position) {
 void TSpeedi::EditExit() {
   if (changing_) return;
   int value = 0;
-  if (TryStrToIntEx(edSpeed->text().toStdString().c_str(), value)) {
+  bool valid = false;
+  try {
+    valid = TryStrToIntEx(edSpeed->text().toStdString().c_str(), value);
+  } catch (const EConvertError&) {
+    valid = false;  // a malformed regional number is a bad value like any other
+  }
+  if (valid) {
     SetSpeed(value);
     if (OnChange) OnChange(this);
   } else {

@@ -103,6 +103,8 @@ TEST_F(SpeediTest, LeavingTheEditTakesAnIntegerOrRestoresTheText) {
   ExpectShown(7);
   LeaveEdit("12x");
   ExpectShown(7);
+  LeaveEdit("1.5.3");  // the regional conversion refuses it with an error: still just a bad value
+  ExpectShown(7);
   EXPECT_EQ(changes, 0);
   LeaveEdit(" 21 ");
   ExpectShown(21);
