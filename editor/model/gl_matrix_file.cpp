@@ -35,8 +35,8 @@ void TGLMItem::FromText(const std::string& line) {
   const auto f = SplitRecordFields(text);
   FileID = RecordInt(f, 0, 0);
   Type = static_cast<std::uint8_t>(RecordInt(f, 1, 0) & 0xFF);
-  Col = RecordInt(f, 2, 0);
-  Row = RecordInt(f, 3, 0);
+  Col = RecordCoord(f, 2, 0);
+  Row = RecordCoord(f, 3, 0);
   SetRotation(RecordInt(f, 4, 0));
   if (f.size() > 5) Page = RecordInt(f, 5, -1);
 }
@@ -48,8 +48,8 @@ void TGLMTrenner::FromText(const std::string& line) {
   if (text.empty()) return;
   const auto f = SplitRecordFields(text);
   ID = RecordInt(f, 0, 0);
-  X = RecordInt(f, 1, -1);
-  Y = RecordInt(f, 2, -1);
+  X = RecordCoord(f, 1, -1);
+  Y = RecordCoord(f, 2, -1);
   Page = f.size() > 3 ? RecordInt(f, 3, -1) : 0;
 }
 
@@ -60,10 +60,10 @@ void TGLMLuftLin::FromText(const std::string& line) {
   if (text.empty()) return;
   const auto f = SplitRecordFields(text);
   ID = RecordInt(f, 0, 0);
-  Col1 = RecordInt(f, 1, -1);
-  Row1 = RecordInt(f, 2, -1);
-  Col2 = RecordInt(f, 3, -1);
-  Row2 = RecordInt(f, 4, -1);
+  Col1 = RecordCoord(f, 1, -1);
+  Row1 = RecordCoord(f, 2, -1);
+  Col2 = RecordCoord(f, 3, -1);
+  Row2 = RecordCoord(f, 4, -1);
   Page = f.size() > 5 ? RecordInt(f, 5, -1) : -1;
   Flag = f.size() > 6 ? RecordInt(f, 6, -1) != 0 : true;
 }

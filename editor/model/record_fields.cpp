@@ -46,4 +46,12 @@ std::int32_t RecordInt(const std::vector<std::string>& fields, std::size_t index
   return StrToIntEx(RecordField(fields, index), def);
 }
 
+std::int32_t RecordCoord(const std::vector<std::string>& fields, std::size_t index, std::int32_t def) {
+  const std::int32_t value = RecordInt(fields, index, def);
+  if (value < -kMaxRecordCoord || value > kMaxRecordCoord)
+    throw std::out_of_range("Koordinate " + std::to_string(value) + " liegt außerhalb von " +
+                            std::to_string(-kMaxRecordCoord) + ".." + std::to_string(kMaxRecordCoord));
+  return value;
+}
+
 }  // namespace travon

@@ -30,4 +30,11 @@ const std::string& RecordField(const std::vector<std::string>& fields, std::size
 // Field at index converted with StrToIntEx and the default.
 std::int32_t RecordInt(const std::vector<std::string>& fields, std::size_t index, std::int32_t def);
 
+// Largest cell or half-cell coordinate a record may hold: drawing multiplies coordinates by the
+// cell size, so anything beyond is a damaged record, not a diagram.
+inline constexpr std::int32_t kMaxRecordCoord = 1000000;
+
+// RecordInt of a coordinate; std::out_of_range when it lies beyond +-kMaxRecordCoord.
+std::int32_t RecordCoord(const std::vector<std::string>& fields, std::size_t index, std::int32_t def);
+
 }  // namespace travon

@@ -153,13 +153,20 @@ TEST(DiagramFile, ElementInCellZeroDoesNotSwallowLaterRecords) {
 }
 
 TEST(DiagramFile, DamagedRecordKeepsTheShownDiagram) {
-  const std::vector<std::vector<std::string>> damaged = {
-      FileWith({"1;1;0;0;0", "7;9;3;4"}),           // item with four fields
-      FileWith({}, {"1205;8"}),                     // separator with two fields
-      FileWith({}, {}, {"1001;3;1;20"}),            // air line with four fields
-      {"<GLMItems>", "1;1;0;0;0", "<GLMTrenner>"},  // no end tag: the next tag is read as an item
+  struct Case {
+    std::vector<std::string> lines;
+    const char* report;
   };
-  for (const auto& lines : damaged) {
+  const std::vector<Case> damaged = {
+      {FileWith({"1;1;0;0;0", "7;9;3;4"}), "Listenindex"},           // item with four fields
+      {FileWith({}, {"1205;8"}), "Listenindex"},                     // separator with two fields
+      {FileWith({}, {}, {"1001;3;1;20"}), "Listenindex"},            // air line with four fields
+      {{"<GLMItems>", "1;1;0;0;0", "<GLMTrenner>"}, "Listenindex"},  // no end tag: next tag read as an item
+      {FileWith({"1;1;2000000000;3;0"}), "Koordinate 2000000000"},   // coordinates that drawing would overflow
+      {FileWith({}, {"1205;8;-1000001"}), "Koordinate -1000001"},
+      {FileWith({}, {}, {"1001;3;1;20;1000001"}), "Koordinate 1000001"},
+  };
+  for (const auto& [lines, report] : damaged) {
     TGlMatrix m;
     m.PlaceItem(1, 9, 9);
     m.AddSeparatorAt(0, 8);
@@ -169,7 +176,7 @@ TEST(DiagramFile, DamagedRecordKeepsTheShownDiagram) {
     EXPECT_FALSE(m.LoadFromLines(lines));
     ASSERT_EQ(errors.entries.size(), 1u);
     EXPECT_EQ(errors.entries[0].text.rfind("TGlMatrix.LoadFromFile: ", 0), 0u) << errors.entries[0].text;
-    EXPECT_NE(errors.entries[0].text.find("Listenindex"), std::string::npos) << errors.entries[0].text;
+    EXPECT_NE(errors.entries[0].text.find(report), std::string::npos) << errors.entries[0].text;
     EXPECT_EQ(m.SaveToLines(), before);
   }
 }
