@@ -238,7 +238,7 @@ void TCommThread::Execute() {
     std::uint32_t mask = 0;
     bool hang_up = false;
     if (fds[0].revents & POLLIN) mask |= evRxChar;
-    if (r < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (device_live && (r < 0 || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
       // Adapter gone or device failing: reported once, the device is no longer watched.
       mask |= evErr;
       hang_up = true;

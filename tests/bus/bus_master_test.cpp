@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "tests/bus/bus_test_helpers.h"
 #include "tests/support/card_simulator.h"
@@ -38,6 +40,16 @@ class BusMasterTest : public ::testing::Test {
   void AnswerAll() {
     sim.SetResponder([](const std::string& r) { return SimAnswer::Reply("#" + r.substr(1, 4) + "0000"); });
   }
+  // As AnswerAll, but the answer to `held` waits until the returned gate is opened (set to true).
+  std::shared_ptr<std::atomic<bool>> AnswerAllHolding(const std::string& held) {
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    sim.SetResponder([held, gate](const std::string& r) {
+      const auto bound = Clock::now() + kWaitBound;
+      while (r == held && !gate->load() && Clock::now() < bound) std::this_thread::sleep_for(milliseconds(1));
+      return SimAnswer::Reply("#" + r.substr(1, 4) + "0000");
+    });
+    return gate;
+  }
   TBaseModul* AddCard(int address, const std::string& poll, TBusCallback callback = {}) {
     TBaseModul* card = cards.MakeCard(address, {poll}, std::move(callback));
     EXPECT_GE(bus->RegisterModule(card), 0);
@@ -52,17 +64,18 @@ class BusMasterTest : public ::testing::Test {
   ErrorLog errors;
   FakeCardList cards;
   std::vector<std::pair<std::string, std::string>> replies;
+  // Texts handed to OnReceive (the bus monitor).
+  std::vector<std::string> monitor;
   std::unique_ptr<TSer485BusMaster> bus;
 };
 
 TEST_F(BusMasterTest, EveryTenthCycleIsAPollTurnAndTheFirstIsOne) {
-  AnswerAll();
-  // The first poll reply is slow, so the whole queue is in place before the second cycle.
-  sim.SetAnswer("?21200000", SimAnswer::Reply("#21200000", milliseconds(300)));
-  bus->Timeout = 5000;
+  // The first poll is answered once the whole queue is in place, before the second cycle.
+  const auto queued = AnswerAllHolding("?21200000");
   AddCard(0x21, "?21200000");
   bus->SetActive(true);
   for (int i = 1; i <= 25; ++i) ASSERT_TRUE(bus->Enqueue(Numbered(i)));
+  queued->store(true);
   ASSERT_TRUE(sim.WaitForFrames(21));
   std::vector<std::string> expected;
   for (int i = 1, q = 1; i <= 21; ++i) expected.push_back(i % 10 == 1 ? "?21200000" : Numbered(q++));
@@ -132,8 +145,7 @@ TEST_F(BusMasterTest, EveryThirtiethRequestCarriesThePrefix) {
 }
 
 TEST_F(BusMasterTest, ReplyEndedByCarriageReturnAloneTimesOutAndStaleTextIsDropped) {
-  std::vector<std::string> monitor;
-  bus->OnReceive = [&](const std::string& text) { monitor.push_back(text); };
+  bus->OnReceive = [this](const std::string& text) { monitor.push_back(text); };
   sim.SetAnswer("?21200000", SimAnswer::CrOnly("#21200007"));
   sim.SetReply("?21300000", "#21300005");
   bus->Timeout = 1000;
@@ -175,6 +187,25 @@ TEST_F(BusMasterTest, QueueingNeedsTheInterfaceOnAndSwitchingOnClearsWaitingRequ
   EXPECT_TRUE(errors.entries.empty());
 }
 
+TEST_F(BusMasterTest, SwitchingOnDuringATransactionKeepsItAndLaterRequestsFollowIt) {
+  const auto answer = AnswerAllHolding("?21200000");
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", Recorder()));
+  ASSERT_TRUE(bus->Enqueue("?22200000", Recorder()));  // waiting: goes with the switch-on
+  ASSERT_TRUE(sim.WaitForFrames(1));
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?23200000", Recorder()));
+  answer->store(true);
+  // The ending transaction takes its own request off the queue, not the one queued after it.
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 2; }));
+  ProcessMessagesFor(milliseconds(100));
+  EXPECT_EQ(sim.FrameTexts(), (std::vector<std::string>{"?21200000", "?23200000"}));
+  EXPECT_EQ(replies, (std::vector<std::pair<std::string, std::string>>{{"?21200000", "#21200000\r\n"},
+                                                                       {"?23200000", "#23200000\r\n"}}));
+  EXPECT_TRUE(bus->QueuedTexts().empty());
+  EXPECT_TRUE(errors.entries.empty());
+}
+
 TEST_F(BusMasterTest, ReleasingDoesNotWaitForAReply) {
   auto idle = std::make_unique<TSer485BusMaster>();
   idle->Timeout = 30000;
@@ -195,8 +226,7 @@ TEST_F(BusMasterTest, ReleasingDoesNotWaitForAReply) {
 
 TEST_F(BusMasterTest, CallbacksMayQueueRequests) {
   AnswerAll();
-  std::vector<std::string> monitor;
-  bus->OnReceive = [&](const std::string& text) { monitor.push_back(text); };
+  bus->OnReceive = [this](const std::string& text) { monitor.push_back(text); };
   bus->SetActive(true);
   ASSERT_TRUE(bus->Enqueue("?21200000", [&](const std::string& request, const std::string& reply) {
     replies.emplace_back(request, reply);

@@ -100,6 +100,11 @@ TEST_F(ComPortTest, OpenAndCloseFireTheirEventsOnce) {
   port.SendString("?21200000\r");
   ASSERT_TRUE(sim.WaitForFrames(1));
   EXPECT_EQ(sim.FrameTexts(), std::vector<std::string>{"?21200000"});
+  // Closed here: the handlers count into locals of this test.
+  port.Close();
+  EXPECT_EQ(closed, 2);
+  port.OnPortOpen = nullptr;
+  port.OnPortClose = nullptr;
 }
 
 TEST_F(ComPortTest, ASpeedThatIsNotValidLeavesThePreviousOneInForce) {
