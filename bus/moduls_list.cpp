@@ -139,8 +139,10 @@ void TModulsList::RemoveItem(TModulsItem* item) {
     } catch (...) {
     }
   }
+  // Read before the loop below, which frees a card item.
+  const bool is_interface = item->Kind == TModulsItem::kInterface;
   std::vector<TModulsItem*> cards;
-  if (item->Kind == TModulsItem::kInterface) {
+  if (is_interface) {
     for (const auto& entry : items_) {
       if (entry.get() != item && entry->Interface == ifc && entry->Kind == TModulsItem::kModule) {
         cards.push_back(entry.get());
@@ -166,7 +168,7 @@ void TModulsList::RemoveItem(TModulsItem* item) {
     card_item->Module = nullptr;
     std::erase_if(items_, [card_item](const auto& p) { return p.get() == card_item; });
   }
-  if (item->Kind == TModulsItem::kInterface) {
+  if (is_interface) {
     std::erase_if(items_, [item](const auto& p) { return p.get() == item; });
   }
 }
