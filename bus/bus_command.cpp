@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/conversions.h"
+
 namespace travon {
 
 TBusCommand::TBusCommand(std::string text, TBusCallback callback)
@@ -11,10 +13,7 @@ TBusCommand::TBusCommand(TBaseModul* owner) : Owner(owner), PollEnabled(true) {}
 
 void TBusCommand::SetAddress(int address) {
   if (Text.size() <= 2) return;
-  static const char kDigits[] = "0123456789ABCDEF";
-  const int byte = address & 0xFF;
-  Text[1] = kDigits[byte >> 4];
-  Text[2] = kDigits[byte & 0x0F];
+  Text.replace(1, 2, IntToHexSep(address & 0xFF, 2, ""));
 }
 
 }  // namespace travon
