@@ -308,6 +308,24 @@ TEST_F(BusMasterTest, ReleasingTheInterfaceInsideACallbackDoesNotDeadlock) {
   EXPECT_TRUE(again.IsOpen());
 }
 
+TEST_F(BusMasterTest, AnUnpluggedAdapterIsReportedAndTheInterfaceStillSwitchesOff) {
+  AnswerAll();
+  bus->Timeout = 300;
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+  sim.HangUp();
+  ASSERT_TRUE(bus->Enqueue("?22200000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 2 && errors.entries.size() == 2; }));
+  std::vector<std::string> texts = errors.Texts();
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"TCOMPORT : connection lost " + sim.PortName(),
+                                             "TimeOut, Modul antwortet nicht! \"?22200000\" "}));
+  EXPECT_EQ(replies.at(1), std::make_pair(std::string("?22200000"), std::string()));
+  bus->SetActive(false);
+  EXPECT_FALSE(bus->Port.IsOpen());
+}
+
 TEST_F(BusMasterTest, CardsRegisterOncePerAddressAndLeaveWithTheirPollRequests) {
   TSer485BusMaster without_list;
   EXPECT_EQ(without_list.RegisterModule(cards.MakeCard(0x30, {"?30200000"})), -1);
