@@ -141,6 +141,10 @@ void TModulsList::RemoveItem(TModulsItem* item) {
   }
   // Read before the loop below, which frees a card item.
   const bool is_interface = item->Kind == TModulsItem::kInterface;
+  if (is_interface && ifc != nullptr && ifc->BusMaster && ifc->BusMaster->InHandOver()) {
+    ReleaseAfterHandOver(item);
+    return;
+  }
   std::vector<TModulsItem*> cards;
   if (is_interface) {
     for (const auto& entry : items_) {
@@ -171,6 +175,29 @@ void TModulsList::RemoveItem(TModulsItem* item) {
   if (is_interface) {
     std::erase_if(items_, [item](const auto& p) { return p.get() == item; });
   }
+}
+
+void TModulsList::ReleaseAfterHandOver(TModulsItem* item) {
+  // One of the interface's callbacks is running: its entries leave the list now, the interface
+  // and its cards are freed once that callback has returned.
+  TRS485IFC* ifc = item->Interface;
+  auto released = std::make_shared<std::vector<std::unique_ptr<TModulsItem>>>();
+  for (auto it = items_.begin(); it != items_.end();) {
+    TModulsItem& entry = **it;
+    const bool taken = it->get() == item || (entry.Interface == ifc && entry.Kind == TModulsItem::kModule);
+    if (!taken) {
+      ++it;
+      continue;
+    }
+    try {
+      if (entry.Form) entry.Form->Close();
+    } catch (...) {
+    }
+    entry.Form.reset();
+    released->push_back(std::move(*it));
+    it = items_.erase(it);
+  }
+  ifc->BusMaster->AfterHandOver([released] { released->clear(); });
 }
 
 void TModulsList::Clear() {

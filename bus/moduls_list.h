@@ -86,6 +86,9 @@ class TModulsList {
  private:
   // The reading steps of LoadFromFile; a damaged value throws.
   void LoadSections(const std::string& file_name);
+  // Takes an interface entry and its card entries off the list while one of the interface's
+  // callbacks runs, and frees them once it has returned.
+  void ReleaseAfterHandOver(TModulsItem* item);
 
   std::vector<std::unique_ptr<TModulsItem>> items_;
 };

@@ -416,6 +416,83 @@ TEST_F(ModulsListTest, RemovingOneCardSwitchesItsInterfaceOff) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+// A card that records when it is freed.
+class FreedProbeCard : public TRS485Dummy {
+ public:
+  FreedProbeCard(TSer485BusMaster* bus_master, int address, bool& freed)
+      : TRS485Dummy(bus_master, address), freed_(freed) {}
+  ~FreedProbeCard() override { freed_ = true; }
+
+ private:
+  bool& freed_;
+};
+
+// A reply callback of a card that releases its own interface (the operator unloads the model
+// while the callback shows a message): the card goes on after the callback returned.
+TEST_F(ModulsListTest, ReleasingAnInterfaceInsideItsCardsCallbackFreesItAfterTheCallback) {
+  struct ReleaseCase {
+    const char* name;
+    void (*release)(TModulsList& list, TModulsItem* item);
+    int remaining;  // entries left: the other interface stays unless the list is cleared
+  };
+  const ReleaseCase cases[] = {
+      {"RemoveItem", [](TModulsList& list, TModulsItem* item) { list.RemoveItem(item); }, 1},
+      {"Clear", [](TModulsList& list, TModulsItem*) { list.Clear(); }, 0},
+  };
+  SetMainThread();
+  for (const ReleaseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CardSimulator sim;
+    sim.SetReply("?21010000", "#2101[DUMMY.1]");
+    test::ErrorLog errors;
+    TModulsList list;
+    TModulsItem* ifc_item = list.AddInterface("TRS485IFC");
+    TRS485IFC* ifc = ifc_item->Interface;
+    ifc->SetCom(sim.PortName());
+    ifc->BusMaster->Timeout = 5000;
+    TModulsItem* card_item = list.AddModule("TRS485DUMMY", ifc, 0x21);
+    std::vector<std::string> log;
+    card_item->Form = std::make_unique<RecordingForm>(log, "a");
+    bool probe_freed = false;
+    std::unique_ptr<TBaseModul> probe = std::make_unique<FreedProbeCard>(ifc->BusMaster.get(), 0x22, probe_freed);
+    ASSERT_GE(ifc->AddModule(probe), 0);
+    list.AddInterface("TRS485IFC");  // never switched on: released at once by Clear
+
+    TBaseModul* card = card_item->Module;
+    bool called = false;
+    int count_inside = -1;
+    bool listed_inside = true;
+    bool freed_inside = true;
+    bool active_after = true;
+    card->OnReply = [&](const std::string&, const std::string&) {
+      c.release(list, ifc_item);
+      called = true;
+      count_inside = list.Count();
+      listed_inside = list.IndexOfInterface(ifc) >= 0 || list.IndexOfModule(card) >= 0;
+      freed_inside = probe_freed;
+      active_after = ifc->GetActive();
+    };
+    ifc->SetActive(true);
+    ASSERT_TRUE(ifc->GetActive());
+    card->SetActive(true);
+    card->SendCommand("?21010000");
+    ASSERT_TRUE(WaitRunningJobs([&] { return probe_freed; }, std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    EXPECT_TRUE(called);
+    EXPECT_EQ(count_inside, c.remaining);
+    EXPECT_FALSE(listed_inside);
+    EXPECT_FALSE(freed_inside);
+    EXPECT_FALSE(active_after);
+    EXPECT_EQ(log, (std::vector<std::string>{"close a", "free a"}));
+    EXPECT_EQ(list.Count(), c.remaining);
+    EXPECT_TRUE(errors.Texts().empty());
+    // The device was let go with the interface.
+    TComPort again;
+    again.Port = sim.PortName();
+    again.Open();
+    EXPECT_TRUE(again.IsOpen());
+  }
+}
+
 TEST_F(ModulsListTest, CommandListMergesTheInterfacesWithoutDuplicates) {
   TModulsList list;
   EXPECT_EQ(list.GetCommandList(), "");
