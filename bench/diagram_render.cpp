@@ -69,7 +69,7 @@ void BM_ExportBitmap(benchmark::State& state) {
   LargeDiagram& d = Diagram();
   for (auto _ : state) {
     QImage bitmap;
-    d.matrix.Export_Bitmap(&bitmap, -1);
+    Export_Bitmap(d.matrix, &bitmap, -1);
     benchmark::DoNotOptimize(bitmap.constBits());
   }
 }
@@ -79,7 +79,7 @@ void BM_ExportAndEncodeBmp(benchmark::State& state) {
   LargeDiagram& d = Diagram();
   for (auto _ : state) {
     QImage bitmap;
-    d.matrix.Export_Bitmap(&bitmap, -1);
+    Export_Bitmap(d.matrix, &bitmap, -1);
     const std::string bytes = EncodeBmp24(bitmap);
     benchmark::DoNotOptimize(bytes.data());
   }

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "core/gui/colors.h"
+#include "core/paint/colors.h"
 
 namespace travon {
 

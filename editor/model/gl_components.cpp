@@ -281,6 +281,18 @@ void TGLMCompList::LoadFromLines(const std::vector<std::string>& lines) {
   });
 }
 
+void TGLMCompList::SetSelected(TGLMCompBaseItem* control) {
+  if (!control && Selected && ToggleFrame) ToggleFrame(*Selected);
+  Selected = control;
+  if (control && ToggleFrame) ToggleFrame(*control);
+}
+
+void TGLMCompList::Remove(TGLMCompBaseItem* control) {
+  SetSelected(Selected);
+  Selected = nullptr;
+  std::erase_if(Items, [control](const auto& c) { return c.get() == control; });
+}
+
 void TGLMCompList::TakeItemsFrom(TGLMCompList& other) {
   Clear();
   Items = std::move(other.Items);

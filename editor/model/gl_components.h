@@ -1,10 +1,11 @@
 #pragma once
 // Layout controls of the editor's control layer: the base class, the seven control classes and
-// their owning list. Record lines, INI sections and hit tests are free of Qt; Draw,
-// DrawSelection, and the list's DrawAll, SetSelected and Remove (which draw) are defined in the
-// render library (editor/render).
+// their owning list: record lines, INI sections, hit tests and the selection, free of Qt.
+// Drawing the controls and their selection frames is the render library's
+// (editor/render/control_draw.h), which the list reaches through its frame hook.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,10 +72,8 @@ class TGLMCompBaseItem {
   bool SetText(const std::string& text);
   // True when bus fields and text are in their limits.
   bool RecordFieldsValid() const;
-
-  // Render library.
-  void Draw(QPainter* canvas) const;
-  void DrawSelection(QPainter* canvas) const;
+  // The picture of this class in the list, or nullptr for the text classes.
+  const ControlPicture* Picture() const;
 
  protected:
   // The class's own fields after the marker, in record order.
@@ -83,8 +82,6 @@ class TGLMCompBaseItem {
   virtual void ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) = 0;
   // Sets size from the class's picture (or 110 x 16) and the class defaults.
   void SetupSize(std::int32_t width, std::int32_t height);
-  // The picture of this class in the list, or nullptr for the text classes.
-  const ControlPicture* Picture() const;
 };
 
 class TGLMStaticText : public TGLMCompBaseItem {
@@ -176,8 +173,11 @@ class TGLMCompList {
   TGLMCompList& operator=(const TGLMCompList&) = delete;
 
   std::vector<std::unique_ptr<TGLMCompBaseItem>> Items;
-  QPainter* Canvas = nullptr;                // not owned
+  QPainter* Canvas = nullptr;                // not owned; the render library draws on it
   TGLMCompBaseItem* Selected = nullptr;      // not owned
+  // Toggles a control's selection frame on Canvas (drawn twice, it is gone again). Set by the
+  // render library (AttachControlDrawing); empty, the selection changes without drawing.
+  std::function<void(const TGLMCompBaseItem&)> ToggleFrame;
   ControlPicture imgSpeedi;
   ControlPicture imgComboBox;
   ControlPicture imgBtnWeiche;
@@ -200,9 +200,12 @@ class TGLMCompList {
   // Moves every control of another list to this one (the pictures stay).
   void TakeItemsFrom(TGLMCompList& other);
 
-  // Render library.
-  void DrawAll(std::int32_t page);
+  // Selects a control or none. Without an argument the selected control's frame is toggled off
+  // first; a control given gets its frame toggled, so SetSelected(Selected) erases a drawn frame
+  // and keeps the selection, and a second such call draws it again.
   void SetSelected(TGLMCompBaseItem* control);
+  // Toggles the selected control's frame (erasing a drawn one), drops the selection, then
+  // removes and frees the control. The caller redraws the picture.
   void Remove(TGLMCompBaseItem* control);
 };
 

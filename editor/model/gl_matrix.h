@@ -1,8 +1,8 @@
 #pragma once
 // The track diagram matrix: track elements on a grid of square cells, separators on the
 // half-cell grid, air lines between continuation cells, and the layout controls.
-// Drawing, the bitmap export and SaveToFile (which writes the bitmap too) are defined in the
-// render library (editor/render); everything else here is free of Qt.
+// Free of Qt: drawing, the bitmap export and the save of the diagram file with its bitmap are
+// the render library's (editor/render/diagram_draw.h), over this model.
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,6 @@
 #include "editor/model/gl_components.h"
 
 class QPainter;
-class QImage;
 
 namespace travon {
 
@@ -61,8 +60,6 @@ class TGLMItem {
   std::string AsText() const;
   // Sets the fields from a record line; throws RecordFieldError when it has too few fields.
   void FromText(const std::string& line);
-  // Render library: draws the symbol on the canvas or, without one, on the matrix's canvas.
-  void Draw(QPainter* canvas) const;
 };
 
 // One separator on the half-cell grid.
@@ -79,7 +76,6 @@ class TGLMTrenner {
   std::int32_t GetRaster() const;
   std::string AsText() const;
   void FromText(const std::string& line);
-  void Draw(QPainter* canvas) const;  // render library
 };
 
 // One air line joining two cells.
@@ -99,7 +95,6 @@ class TGLMLuftLin {
   std::int32_t GetRaster() const;
   std::string AsText() const;
   void FromText(const std::string& line);
-  void Draw(QPainter* canvas) const;  // render library
 };
 
 // Owning list of separators in the order of adding.
@@ -140,7 +135,7 @@ class TGlMatrix {
   TGlMatrix& operator=(const TGlMatrix&) = delete;
 
   std::vector<std::unique_ptr<TGLMItem>> Items;  // in the order of placing
-  QPainter* Canvas = nullptr;                    // not owned
+  QPainter* Canvas = nullptr;                    // not owned; the render library draws on it
   TLTrenner Trenner;
   TLLuftLin LuftLin;
   TGLMCompList Comps;
@@ -180,14 +175,9 @@ class TGlMatrix {
   // Does nothing (true) when the file does not exist; false with a report when it cannot be read
   // or holds a damaged record.
   bool LoadFromFile(const std::string& file_name);
-  // Writes the diagram file only (no bitmap); false with a report on failure.
+  // Writes the diagram file only (no bitmap); false with a report on failure. The render
+  // library's SaveToFile writes it and the ".bmp" beside it.
   bool WriteDiagramFile(const std::string& file_name) const;
-
-  // Render library: draw the page (every page below 0) on Canvas; render into an image;
-  // write the diagram file and, when ExportBitmap is set, the ".bmp" beside it.
-  void DrawAll(std::int32_t page);
-  void Export_Bitmap(QImage* bitmap, std::int32_t page);
-  bool SaveToFile(const std::string& file_name);
 
  private:
   // Takes over items, separators, air lines, controls and raster values of another matrix.

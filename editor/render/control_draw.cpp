@@ -2,10 +2,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "editor/model/gl_components.h"
-#include "core/gui/colors.h"
-#include "core/gui/draw_line.h"
-#include "core/gui/text_measure.h"
+#include "editor/render/control_draw.h"
+
+#include "core/paint/colors.h"
+#include "core/paint/draw_line.h"
+#include "core/paint/text_measure.h"
 #include "editor/render/win_canvas.h"
 
 namespace travon {
@@ -29,67 +30,60 @@ void DrawCentredText(QPainter& p, const TGLMCompBaseItem& c, const QFont& font, 
 
 }  // namespace
 
-void TGLMCompBaseItem::Draw(QPainter* canvas) const {
-  QPainter* p = CanvasOf(canvas, List);
+void Draw(const TGLMCompBaseItem& c, QPainter* canvas) {
+  QPainter* p = CanvasOf(canvas, c.List);
   if (!p) return;
-  switch (Kind()) {
+  switch (c.Kind()) {
     case ControlKind::StaticText: {
       PainterStateKeeper keep(*p);
-      DrawCentredText(*p, *this, SansSerifFont(12, true, true), TColorToQColor(kNavy), Rect.Top);
+      DrawCentredText(*p, c, SansSerifFont(12, true, true), TColorToQColor(kNavy), c.Rect.Top);
       return;
     }
     case ControlKind::Label: {
       PainterStateKeeper keep(*p);
       SetPenColor(*p, TColorToQColor(kYellow));
       p->setBrush(QBrush(TColorToQColor(kYellow), Qt::SolidPattern));
-      WinFillRect(*p, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, TColorToQColor(kYellow));
+      WinFillRect(*p, c.Rect.Left, c.Rect.Top, c.Rect.Right, c.Rect.Bottom, TColorToQColor(kYellow));
       // 8 point, the style as the canvas has it.
       const QFont font = SansSerifFont(8, p->font().bold(), p->font().italic());
-      DrawCentredText(*p, *this, font, Qt::black, Rect.Top);
+      DrawCentredText(*p, c, font, Qt::black, c.Rect.Top);
       return;
     }
     default: break;
   }
-  const ControlPicture* picture = Picture();
+  const ControlPicture* picture = c.Picture();
   if (!picture || !picture->Image) return;
-  p->drawImage(Rect.Left, Rect.Top, *picture->Image);
-  if (Kind() != ControlKind::Button) return;
+  p->drawImage(c.Rect.Left, c.Rect.Top, *picture->Image);
+  if (c.Kind() != ControlKind::Button) return;
   PainterStateKeeper keep(*p);
   const QFont font = SansSerifFont(8);
-  const int y = Rect.Top + (Height - FontTextHeight(font, "§")) / 2;
-  DrawCentredText(*p, *this, font, Qt::black, y);
+  const int y = c.Rect.Top + (c.Height - FontTextHeight(font, "§")) / 2;
+  DrawCentredText(*p, c, font, Qt::black, y);
 }
 
-void TGLMCompBaseItem::DrawSelection(QPainter* canvas) const {
-  QPainter* p = CanvasOf(canvas, List);
+void DrawSelection(const TGLMCompBaseItem& c, QPainter* canvas) {
+  QPainter* p = CanvasOf(canvas, c.List);
   if (!p) return;
   PainterStateKeeper keep(*p);
   p->setRenderHint(QPainter::Antialiasing, false);
   SetPenWidth(*p, 3);
   p->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-  WinRectangle(*p, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
-  const TPoint corners[4] = {{Rect.Left, Rect.Top},
-                             {Rect.Left + std::abs(Rect.Right - Rect.Left), Rect.Top},
-                             {Rect.Right, Rect.Bottom},
-                             {Rect.Left, Rect.Top + std::abs(Rect.Bottom - Rect.Top)}};
-  for (const TPoint& c : corners) WinRectangle(*p, c.X - 4, c.Y - 4, c.X + 4, c.Y + 4);
+  const TRect& r = c.Rect;
+  WinRectangle(*p, r.Left, r.Top, r.Right, r.Bottom);
+  const TPoint corners[4] = {{r.Left, r.Top},
+                             {r.Left + std::abs(r.Right - r.Left), r.Top},
+                             {r.Right, r.Bottom},
+                             {r.Left, r.Top + std::abs(r.Bottom - r.Top)}};
+  for (const TPoint& k : corners) WinRectangle(*p, k.X - 4, k.Y - 4, k.X + 4, k.Y + 4);
 }
 
-void TGLMCompList::DrawAll(std::int32_t page) {
-  for (const auto& c : Items)
-    if (page < 0 || c->Page == page) c->Draw(Canvas);
+void DrawAll(TGLMCompList& list, std::int32_t page) {
+  for (const auto& c : list.Items)
+    if (page < 0 || c->Page == page) Draw(*c, list.Canvas);
 }
 
-void TGLMCompList::SetSelected(TGLMCompBaseItem* control) {
-  if (!control && Selected) Selected->DrawSelection(Canvas);
-  Selected = control;
-  if (control) control->DrawSelection(Canvas);
-}
-
-void TGLMCompList::Remove(TGLMCompBaseItem* control) {
-  SetSelected(Selected);
-  Selected = nullptr;
-  std::erase_if(Items, [control](const auto& c) { return c.get() == control; });
+void AttachControlDrawing(TGLMCompList& list) {
+  list.ToggleFrame = [&list](const TGLMCompBaseItem& c) { DrawSelection(c, list.Canvas); };
 }
 
 }  // namespace travon

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "editor/render/control_draw.h"
 #include "editor/render/win_canvas.h"
 
 namespace travon {
@@ -96,6 +97,7 @@ void AssignControlPictures(TGLMCompList& list, const ControlPictures& pictures) 
   list.imgBtnWeiche = PictureRef(pictures.BtnWeiche);
   list.imgBtnEKU = PictureRef(pictures.BtnEKU);
   list.imgButtonON = PictureRef(pictures.ButtonON);
+  AttachControlDrawing(list);
 }
 
 }  // namespace travon

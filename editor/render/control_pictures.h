@@ -17,7 +17,8 @@ struct ControlPictures {
 };
 
 ControlPictures MakeControlPictures();
-// Hands the pictures to the list (not owned: they must outlive it or be handed again).
+// Hands the pictures to the list (not owned: they must outlive it or be handed again) and lets
+// the list draw its selection frames (AttachControlDrawing).
 void AssignControlPictures(TGLMCompList& list, const ControlPictures& pictures);
 ControlPicture PictureRef(const QImage& image);
 

@@ -3,9 +3,10 @@
 #include <new>
 
 #include "core/error_channel.h"
-#include "core/gui/colors.h"
-#include "core/gui/draw_line.h"
-#include "core/gui/text_measure.h"
+#include "core/paint/colors.h"
+#include "core/paint/draw_line.h"
+#include "core/paint/text_measure.h"
+#include "editor/render/control_draw.h"
 #include "editor/render/win_canvas.h"
 
 namespace travon {
@@ -54,72 +55,73 @@ int SeparatorHalfSide(int w) {
   return k <= 4 ? 3 : k / 2 + 2;
 }
 
-void TGLMItem::Draw(QPainter* canvas) const {
-  QPainter* p = CanvasOf(canvas, Matrix);
-  if (!p || !Matrix) return;
-  const auto segments = GLMSymbolSegments(Type);
-  const std::int32_t w = Matrix->Width;
+void Draw(const TGLMItem& item, QPainter* canvas) {
+  QPainter* p = CanvasOf(canvas, item.Matrix);
+  if (!p || !item.Matrix) return;
+  const auto segments = GLMSymbolSegments(item.Type);
+  const std::int32_t w = item.Matrix->Width;
   SetPenWidth(*p, ElementPenWidth(w));
-  const std::int32_t ox = Col * w, oy = Row * w;
+  const std::int32_t ox = item.Col * w, oy = item.Row * w;
   for (const SymbolSegment& s : segments) {
-    const TPoint a = GLMRotateInCell(GLMNamedPoint(s.From, w), Rotation, w);
-    const TPoint b = GLMRotateInCell(GLMNamedPoint(s.To, w), Rotation, w);
+    const TPoint a = GLMRotateInCell(GLMNamedPoint(s.From, w), item.Rotation, w);
+    const TPoint b = GLMRotateInCell(GLMNamedPoint(s.To, w), item.Rotation, w);
     DrawLine(*p, ox + a.X, oy + a.Y, ox + b.X, oy + b.Y);
   }
 }
 
-void TGLMTrenner::Draw(QPainter* canvas) const {
-  QPainter* p = CanvasOf(canvas, Matrix);
-  if (!p || !Matrix) return;
+void Draw(const TGLMTrenner& separator, QPainter* canvas) {
+  QPainter* p = CanvasOf(canvas, separator.Matrix);
+  if (!p || !separator.Matrix) return;
   PainterStateKeeper keep(*p);
-  const std::int32_t w = Matrix->Width;
+  const std::int32_t w = separator.Matrix->Width;
   const int s = SeparatorHalfSide(w);
-  const int cx = X * w / 2, cy = Y * w / 2;
+  const int cx = separator.X * w / 2, cy = separator.Y * w / 2;
   SetSolidPen(*p, TColorToQColor(kSeparatorPen), 1);
   p->setBrush(QBrush(TColorToQColor(kSeparatorFill), Qt::SolidPattern));
   WinRectangle(*p, cx - s, cy - s, cx + s, cy + s);
 }
 
-void TGLMLuftLin::Draw(QPainter* canvas) const {
-  QPainter* p = CanvasOf(canvas, Matrix);
-  if (!p || !Matrix) return;
+void Draw(const TGLMLuftLin& air_line, QPainter* canvas) {
+  QPainter* p = CanvasOf(canvas, air_line.Matrix);
+  if (!p || !air_line.Matrix) return;
   PainterStateKeeper keep(*p);
-  const std::int32_t w = Matrix->Width, h = w / 2;
+  const std::int32_t w = air_line.Matrix->Width, h = w / 2;
   SetSolidPen(*p, TColorToQColor(kAirLinePen), 3);
-  DrawLine(*p, Col1 * w + h, Row1 * w + h, Col2 * w + h, Row2 * w + h);
+  DrawLine(*p, air_line.Col1 * w + h, air_line.Row1 * w + h, air_line.Col2 * w + h, air_line.Row2 * w + h);
 }
 
-void TGlMatrix::DrawAll(std::int32_t page) {
-  if (!Canvas) return;
-  for (const auto& item : Items)
-    if (page < 0 || item->Page == page) item->Draw(Canvas);
-  for (const auto& t : Trenner.Items)
-    if (page < 0 || t->Page == page) t->Draw(Canvas);
-  if (!ShowAirLines) return;
-  for (const auto& l : LuftLin.Items)
-    if (page < 0 || l->Page == page) l->Draw(Canvas);
+void DrawAll(TGlMatrix& matrix, std::int32_t page) {
+  QPainter* const canvas = matrix.Canvas;
+  if (!canvas) return;
+  for (const auto& item : matrix.Items)
+    if (page < 0 || item->Page == page) Draw(*item, canvas);
+  for (const auto& t : matrix.Trenner.Items)
+    if (page < 0 || t->Page == page) Draw(*t, canvas);
+  if (!matrix.ShowAirLines) return;
+  for (const auto& l : matrix.LuftLin.Items)
+    if (page < 0 || l->Page == page) Draw(*l, canvas);
 }
 
-void TGlMatrix::Export_Bitmap(QImage* bitmap, std::int32_t page) {
+void Export_Bitmap(TGlMatrix& matrix, QImage* bitmap, std::int32_t page) {
   if (!bitmap) return;
-  QPainter* const kept_canvas = Canvas;
-  const bool kept_air_lines = ShowAirLines;
+  QPainter* const kept_canvas = matrix.Canvas;
+  const bool kept_air_lines = matrix.ShowAirLines;
   try {
-    if (!PrepareDiagramImage(*this, *bitmap)) throw std::bad_alloc();
+    if (!PrepareDiagramImage(matrix, *bitmap)) throw std::bad_alloc();
     QPainter painter(bitmap);
     PrepareDiagramPainter(painter);
-    Canvas = &painter;
-    ShowAirLines = false;
-    DrawAll(page);
+    matrix.Canvas = &painter;
+    matrix.ShowAirLines = false;
+    DrawAll(matrix, page);
     painter.end();
   } catch (const std::bad_alloc&) {
-    ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(*this) + " kann nicht angelegt werden",
+    ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(matrix) + " kann nicht angelegt werden",
               mkError);
   } catch (const std::exception& e) {
     ShowError(std::string(" TGlMatrix.Export_Bitmap(: ") + e.what(), mkError);
   }
-  Canvas = kept_canvas;
-  ShowAirLines = kept_air_lines;
+  matrix.Canvas = kept_canvas;
+  matrix.ShowAirLines = kept_air_lines;
 }
 
 void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size) {
@@ -140,12 +142,12 @@ bool RedrawDiagram(TGlMatrix& matrix, QImage& image, bool show_grid) {
   PrepareDiagramPainter(painter);
   QPainter* const kept_canvas = matrix.Canvas;
   matrix.Canvas = &painter;
-  matrix.DrawAll(-1);
+  DrawAll(matrix, -1);
   matrix.Canvas = kept_canvas;
   if (show_grid) DrawGrid(painter, matrix, image.size());
   QPainter* const kept_list_canvas = matrix.Comps.Canvas;
   matrix.Comps.Canvas = &painter;
-  matrix.Comps.DrawAll(-1);
+  DrawAll(matrix.Comps, -1);
   matrix.Comps.Canvas = kept_list_canvas;
   return true;
 }

@@ -13,6 +13,26 @@ namespace travon {
 int ElementPenWidth(int w);
 int SeparatorHalfSide(int w);
 
+// One element, separator or air line on the canvas or, without one, on its matrix's Canvas;
+// nothing without either. An element leaves the pen at its width.
+void Draw(const TGLMItem& item, QPainter* canvas);
+void Draw(const TGLMTrenner& separator, QPainter* canvas);
+void Draw(const TGLMLuftLin& air_line, QPainter* canvas);
+
+// On the matrix's Canvas: the elements of the page (every page below 0), then its separators,
+// then, when ShowAirLines is set, its air lines.
+void DrawAll(TGlMatrix& matrix, std::int32_t page);
+
+// Renders the page into the bitmap: W*Cols x W*Rows of BGColor, elements and separators (no air
+// lines, grid or controls). An image of that size and format is reused. A bitmap that cannot
+// be made is reported and left empty. Canvas and ShowAirLines are restored in every case.
+void Export_Bitmap(TGlMatrix& matrix, QImage* bitmap, std::int32_t page);
+
+// Writes the diagram file and, when ExportBitmap is set, the ".bmp" beside it. False with a
+// report when either could not be written; a bitmap that could not be written leaves the
+// previous ".bmp" as it was.
+bool SaveToFile(TGlMatrix& matrix, const std::string& file_name);
+
 // Grid lines in RastColor every Width pixels over the whole image.
 void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size);
 

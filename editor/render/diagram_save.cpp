@@ -5,11 +5,11 @@
 
 namespace travon {
 
-bool TGlMatrix::SaveToFile(const std::string& file_name) {
-  if (!WriteDiagramFile(file_name)) return false;
-  if (!ExportBitmap) return true;
+bool SaveToFile(TGlMatrix& matrix, const std::string& file_name) {
+  if (!matrix.WriteDiagramFile(file_name)) return false;
+  if (!matrix.ExportBitmap) return true;
   QImage bitmap;
-  Export_Bitmap(&bitmap, -1);
+  Export_Bitmap(matrix, &bitmap, -1);
   // An image that could not be made was reported; the previous ".bmp" stays as it is.
   if (bitmap.isNull()) return false;
   const std::string bmp_name = ChangeFileExtNoCase(file_name, ".bmp");

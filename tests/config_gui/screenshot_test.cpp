@@ -7,7 +7,7 @@
 #include "config/widgets/btn_kette.h"
 #include "config/widgets/lumi.h"
 #include "config/widgets/lumi_kette.h"
-#include "core/gui/colors.h"
+#include "core/paint/colors.h"
 #include "core/gui/speedi.h"
 
 namespace travon {

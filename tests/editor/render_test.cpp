@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "core/file_lookup.h"
-#include "core/gui/colors.h"
+#include "core/paint/colors.h"
+#include "editor/render/control_draw.h"
 #include "editor/render/control_pictures.h"
 #include "editor/render/diagram_draw.h"
 #include "editor/render/win_canvas.h"
@@ -35,7 +36,7 @@ TEST(DiagramRender, StraightAtRotationOneIsAVerticalLineOfPenWidthFive) {
   TGlMatrix m;
   Small(m, 32, 6, 6).PlaceItem(1, 2, 3)->SetRotation(1);
   QImage image;
-  m.Export_Bitmap(&image, -1);
+  Export_Bitmap(m, &image, -1);
   // Line from (80, 128) to (80, 96), width 5: columns 78..82.
   for (int y : {100, 112, 124}) {
     for (int x = 78; x <= 82; ++x) EXPECT_EQ(Px(image, x, y), kBlack) << x << "," << y;
@@ -54,7 +55,7 @@ TEST(DiagramRender, EverySymbolTouchesItsRouteEdges) {
       TGlMatrix m;
       Small(m, 32, 3, 3).PlaceItem(type, 1, 1)->SetRotation(rotation);
       QImage image;
-      m.Export_Bitmap(&image, -1);
+      Export_Bitmap(m, &image, -1);
       const auto& routes = GLMConnections();
       for (int row = 0; row < 6; ++row) {
         const int edge = routes[row][type];
@@ -75,7 +76,7 @@ TEST(DiagramRender, SeparatorIsANavySquareFilledCyan) {
   ASSERT_EQ(m.Trenner[0].X, 4);
   ASSERT_EQ(m.Trenner[0].Y, 7);
   QImage image;
-  m.Export_Bitmap(&image, -1);
+  Export_Bitmap(m, &image, -1);
   // Square from (60, 108) to (68, 116): outline on 60 and 67, 108 and 115.
   for (int i = 60; i <= 67; ++i) {
     EXPECT_EQ(Px(image, i, 108), kNavy) << i;
@@ -118,7 +119,7 @@ TEST(DiagramRender, AirLineAndGridOnTheImageButNotInTheBitmap) {
   EXPECT_EQ(Px(image, 5, 63), kGreen);
 
   QImage bitmap;
-  m.Export_Bitmap(&bitmap, -1);
+  Export_Bitmap(m, &bitmap, -1);
   EXPECT_EQ(Px(bitmap, 50, 24), kGreen);
   EXPECT_EQ(Px(bitmap, 16, 5), kGreen);
   EXPECT_TRUE(m.ShowAirLines);  // restored after the export
@@ -151,11 +152,11 @@ TEST(DiagramRender, DrawAllTakesOnePageOrAll) {
   m.PlaceItem(1, 0, 0);
   m.PlaceItem(1, 2, 0)->Page = 1;
   QImage page1;
-  m.Export_Bitmap(&page1, 1);
+  Export_Bitmap(m, &page1, 1);
   EXPECT_EQ(Px(page1, 8, 8), kGreen);
   EXPECT_EQ(Px(page1, 40, 8), kBlack);
   QImage all;
-  m.Export_Bitmap(&all, -1);
+  Export_Bitmap(m, &all, -1);
   EXPECT_EQ(Px(all, 8, 8), kBlack);
 }
 
@@ -164,7 +165,7 @@ TEST(DiagramRender, EmptyExportIsBackgroundOnly) {
   Small(m, 32, 120, 30).BGColor = 0x336699;
   m.Comps.CreateByClassName({10, 10}, "TGLMLabel");
   QImage bitmap;
-  m.Export_Bitmap(&bitmap, -1);
+  Export_Bitmap(m, &bitmap, -1);
   ASSERT_EQ(bitmap.size(), QSize(3840, 960));
   const QImage expected = [&] {
     QImage e(3840, 960, QImage::Format_RGB32);
@@ -178,12 +179,12 @@ TEST(DiagramRender, EmptyExportIsBackgroundOnly) {
 TEST(DiagramRender, NoCanvasDrawsNothing) {
   TGlMatrix m;
   m.PlaceItem(1, 0, 0);
-  m.DrawAll(-1);
-  m.Items[0]->Draw(nullptr);
-  m.Comps.CreateByClassName({0, 0}, "TGLMLabel")->Draw(nullptr);
+  DrawAll(m, -1);
+  Draw(*m.Items[0], nullptr);
+  Draw(*m.Comps.CreateByClassName({0, 0}, "TGLMLabel"), nullptr);
   m.Comps.SetSelected(m.Comps.Items[0].get());
   EXPECT_EQ(m.Comps.Selected, m.Comps.Items[0].get());
-  m.Export_Bitmap(nullptr, -1);
+  Export_Bitmap(m, nullptr, -1);
 }
 
 class ControlRender : public ::testing::Test {
@@ -238,7 +239,7 @@ TEST_F(ControlRender, PictureControlWithoutPictureDrawsNothing) {
   const QImage before = image;
   QPainter painter(&image);
   PrepareDiagramPainter(painter);
-  button->Draw(&painter);
+  Draw(*button, &painter);
   painter.end();
   EXPECT_EQ(image, before);
 }
@@ -261,8 +262,8 @@ TEST_F(ControlRender, SelectionFramesAndMarksDrawnTwiceLeaveTheImage) {
   PrepareDiagramPainter(painter);
   matrix.Comps.SetSelected(nullptr);  // frame off
   for (const auto& c : matrix.Comps.Items) {
-    c->DrawSelection(&painter);
-    c->DrawSelection(&painter);
+    DrawSelection(*c, &painter);
+    DrawSelection(*c, &painter);
   }
   painter.end();
   EXPECT_EQ(image, before);
@@ -295,7 +296,7 @@ TEST_F(BitmapFile, SaveWritesA24BitBitmapBesideTheDiagramFile) {
   TGlMatrix m;
   Small(m, 16, 5, 3).PlaceItem(9, 1, 1);
   m.AddAirLine({0, 0}, {4, 2});
-  ASSERT_TRUE(m.SaveToFile(Path("Anlage.GLM")));
+  ASSERT_TRUE(SaveToFile(m, Path("Anlage.GLM")));
   EXPECT_TRUE(std::filesystem::exists(Path("Anlage.GLM")));
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(Path("Anlage.bmp"), bytes));
@@ -309,13 +310,13 @@ TEST_F(BitmapFile, SaveWritesA24BitBitmapBesideTheDiagramFile) {
   EXPECT_EQ(bytes.size(), 54u + 240u * 48u);  // 80 * 3 = 240 bytes per row, no padding needed
   QImage read(QString::fromStdString(Path("Anlage.bmp")));
   QImage exported;
-  m.Export_Bitmap(&exported, -1);
+  Export_Bitmap(m, &exported, -1);
   EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), exported);
   EXPECT_EQ(Px(read, 0, 0), kGreen);
 
   m.ExportBitmap = false;
   std::filesystem::remove(Path("Anlage.bmp"));
-  ASSERT_TRUE(m.SaveToFile(Path("Anlage.GLM")));
+  ASSERT_TRUE(SaveToFile(m, Path("Anlage.GLM")));
   EXPECT_FALSE(std::filesystem::exists(Path("Anlage.bmp")));
 }
 
@@ -336,7 +337,7 @@ TEST_F(BitmapFile, ImageThatCannotBeMadeKeepsThePreviousBitmap) {
   TGlMatrix m;
   Small(m, 256, 100000, 100000);
   test::ErrorLog errors;
-  EXPECT_FALSE(m.SaveToFile(Path("Big.GLM")));
+  EXPECT_FALSE(SaveToFile(m, Path("Big.GLM")));
   ASSERT_EQ(errors.entries.size(), 1u);
   EXPECT_EQ(errors.entries[0].text.rfind(" TGlMatrix.Export_Bitmap(: ", 0), 0u) << errors.entries[0].text;
   std::string bytes;

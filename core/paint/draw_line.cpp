@@ -1,4 +1,4 @@
-#include "core/gui/draw_line.h"
+#include "core/paint/draw_line.h"
 
 #include <QPainter>
 #include <QPen>

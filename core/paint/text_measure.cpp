@@ -1,4 +1,4 @@
-#include "core/gui/text_measure.h"
+#include "core/paint/text_measure.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -183,5 +183,30 @@ TEST_F(CompListTest, PictureClassesWithoutPicturesHaveNoSize) {
   EXPECT_EQ(bare.Count(), 0u);
 }
 
+// Selection and removal belong to the model; the frames are toggled through the list's hook.
+TEST_F(CompListTest, SelectionTogglesFramesThroughTheHookAndRemoveDropsIt) {
+  std::vector<std::int32_t> toggled;
+  list.ToggleFrame = [&toggled](const TGLMCompBaseItem& c) { toggled.push_back(c.ID); };
+  TGLMCompBaseItem* a = list.CreateByClassName({0, 0}, "TGLMLabel");
+  TGLMCompBaseItem* b = list.CreateByClassName({0, 40}, "TGLMButton");
+  list.SetSelected(a);        // frame of a on
+  list.SetSelected(a);        // toggled: off, still selected
+  list.SetSelected(a);        // on again
+  list.SetSelected(nullptr);  // off
+  EXPECT_EQ(list.Selected, nullptr);
+  list.SetSelected(b);
+  list.Remove(b);  // its frame is erased before it goes
+  EXPECT_EQ(toggled, (std::vector<std::int32_t>{1001, 1001, 1001, 1001, 1002, 1002}));
+  EXPECT_EQ(list.Selected, nullptr);
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list.Items[0].get(), a);
+
+  list.ToggleFrame = nullptr;  // a list that is not shown selects without drawing
+  list.SetSelected(a);
+  list.Remove(a);
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(list.Selected, nullptr);
+}
+
 }  // namespace
 }  // namespace travon

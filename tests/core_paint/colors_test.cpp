@@ -1,4 +1,4 @@
-#include "core/gui/colors.h"
+#include "core/paint/colors.h"
 
 #include <gtest/gtest.h>
 

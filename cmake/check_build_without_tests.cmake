@@ -1,0 +1,27 @@
+cmake_minimum_required(VERSION 3.25)
+# Test BuildWithoutTests: configures SOURCE into WORK with BUILD_TESTING=OFF and checks that no
+# test program or benchmark is part of that build, while the libraries and the test support
+# (which the card simulator program uses) still are.
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK} -G Ninja -DBUILD_TESTING=OFF
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "configuring with BUILD_TESTING=OFF failed:\n${errors}")
+endif()
+file(STRINGS ${WORK}/build_layout.txt lines)
+set(targets "")
+foreach(line ${lines})
+  string(REGEX REPLACE " .*" "" target "${line}")
+  list(APPEND targets ${target})
+endforeach()
+file(REMOVE_RECURSE ${WORK})
+foreach(target ${targets})
+  if(target MATCHES "^(test_|bench_|wexlog_double)")
+    message(FATAL_ERROR "${target} is built with BUILD_TESTING=OFF")
+  endif()
+endforeach()
+foreach(target travon_core travon_core_gui travon_editor_render travon_test_support)
+  if(NOT target IN_LIST targets)
+    message(FATAL_ERROR "${target} is missing with BUILD_TESTING=OFF")
+  endif()
+endforeach()
