@@ -38,7 +38,7 @@ class TBtnKette : public QFrame {
   QPushButton* ZusatzButton() const { return zusatz_.get(); }
 
   TBtnNrClick OnBtnNrClick;
-  TNotifyEvent OnBtnZusatzClick;
+  TWidgetNotifyEvent OnBtnZusatzClick;
 
  private:
   void AddButton();

@@ -34,7 +34,7 @@ class TLumiKette : public QFrame {
   // The box lamp k is drawn in.
   QRect LEDRect(int k) const;
 
-  TNotifyEvent onLEDValueChange;
+  TWidgetNotifyEvent onLEDValueChange;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

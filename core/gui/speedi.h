@@ -42,9 +42,9 @@ class TSpeedi : public QFrame {
   QSlider* tbSpeed = nullptr;
   QLineEdit* edSpeed = nullptr;
 
-  TNotifyEvent OnChange;
+  TWidgetNotifyEvent OnChange;
   TBtnNrClick OnBtnNrClick;
-  TNotifyEvent OnDblClick;
+  TWidgetNotifyEvent OnDblClick;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,7 @@
 #pragma once
 // Event types shared by the widgets: a plain notification and a numbered-button click.
+// (The cards' own notification, TNotifyEvent of bus/base_modul.h, passes the card; a window that
+// holds both a throttle control and a card uses both names.)
 
 #include <functional>
 
@@ -7,7 +9,7 @@ class QObject;
 
 namespace travon {
 
-using TNotifyEvent = std::function<void(QObject* sender)>;
+using TWidgetNotifyEvent = std::function<void(QObject* sender)>;
 // The handler receives the button number by reference.
 using TBtnNrClick = std::function<void(QObject* sender, int& btnNr)>;
 
