@@ -86,6 +86,7 @@ void TBaseModul::TextCommand(const std::string& text, std::string& answer) {
     if (name == "!FREECMD" || name == "?FREECMD") {
       std::string request = Trim(tokens[2]);
       std::erase(request, '"');
+      if (HoldsControlCharacter(request)) throw std::runtime_error("FreeCmd mit Steuerzeichen nicht erlaubt!");
       SendCommand(request);
       answer = "1";
     }
@@ -140,6 +141,16 @@ bool TBaseModul::CheckRange(long long value, long long lo, long long hi, const c
 
 void TBaseModul::ReportTextCommandError(const std::string& message) const {
   ShowError("ERROR " + ClassName() + ".TextCommand: " + message, mkError);
+}
+
+}  // namespace travon
+
+namespace travon {
+
+int TBaseModul::NumberArgument(const std::string& token, int def, const char* too_large) {
+  int value = def;
+  if (ReadTextNumber(token, value) == TextNumber::TooLarge) throw std::runtime_error(too_large);
+  return value;
 }
 
 }  // namespace travon

@@ -95,6 +95,10 @@ class TBaseModul {
   bool CheckRange(long long value, long long lo, long long hi, const char* operation) const;
   // Reports a failed text command as "ERROR <class>.TextCommand: <message>".
   void ReportTextCommandError(const std::string& message) const;
+  // A numeric argument of a text command: def when empty or not a number; a number that does
+  // not fit a 32-bit integer throws std::runtime_error with the message, as an out-of-range
+  // value does, so it never reaches the wire as the default.
+  static int NumberArgument(const std::string& token, int def, const char* too_large);
 };
 
 // Upper-case hexadecimal with exactly the given number of digits (value must fit).

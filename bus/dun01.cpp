@@ -248,29 +248,40 @@ void TDun01::TextCommand(const std::string& text, std::string& answer) {
   try {
     const TTextCommandTokens tokens = ParseTextCommand(text);
     const std::string name = UpperCaseAscii(tokens[0]);
-    const int p = ParseIntDef(tokens[3], 0);
-    const int v = tokens[4].empty() ? 0 : ParseIntDef(tokens[4], 0);
     auto require = [](bool ok, const char* message = "Parameters out of Range.") {
       if (!ok) throw std::runtime_error(message);
     };
+    // A number too large for its argument is out of range like any other value.
+    const auto p = [&](const char* message = "Parameters out of Range.") {
+      return NumberArgument(tokens[3], 0, message);
+    };
+    const auto v = [&] { return tokens[4].empty() ? 0 : NumberArgument(tokens[4], 0, "Parameters out of Range."); };
     if (name == "!FAHRSTUFE") {
-      require(InRange(p, 1, 4) && InRange(v, -31, 31));
-      SetSpeed(p, v);
+      const int fr = p();
+      const int speed = v();
+      require(InRange(fr, 1, 4) && InRange(speed, -31, 31));
+      SetSpeed(fr, speed);
     } else if (name == "?FAHRSTUFE") {
-      require(InRange(p, 1, 4));
-      answer = IntToStr(GetSpeed(p));
+      const int fr = p();
+      require(InRange(fr, 1, 4));
+      answer = IntToStr(GetSpeed(fr));
     } else if (name == "?GBM") {
-      require(InRange(p, 1, 4), "Paramters out of Range.");
-      answer = IntToStr(GetGBM(p));
+      const int gbm = p("Paramters out of Range.");
+      require(InRange(gbm, 1, 4), "Paramters out of Range.");
+      answer = IntToStr(GetGBM(gbm));
     } else if (name == "?SENSOR") {
-      require(InRange(p, 1, 8));
-      answer = IntToStr(GetSensor(p));
+      const int sensor = p();
+      require(InRange(sensor, 1, 8));
+      answer = IntToStr(GetSensor(sensor));
     } else if (name == "!SENSORSTOP") {
-      require(InRange(p, 1, 8) && InRange(v, 0, 2));
-      SetSensorStop(p, v);
+      const int sensor = p();
+      const int event = v();
+      require(InRange(sensor, 1, 8) && InRange(event, 0, 2));
+      SetSensorStop(sensor, event);
     } else if (name == "?SENSORSTOP") {
-      require(InRange(p, 1, 8));
-      answer = IntToStr(GetSensorStop(p));
+      const int sensor = p();
+      require(InRange(sensor, 1, 8));
+      answer = IntToStr(GetSensorStop(sensor));
     } else {
       throw std::runtime_error("Unknown Command.");
     }

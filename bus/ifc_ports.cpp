@@ -60,11 +60,11 @@ void TIFCPorts::TextCommand(const std::string& text, std::string& answer) {
   try {
     const TTextCommandTokens tokens = ParseTextCommand(text);
     const std::string name = UpperCaseAscii(tokens[0]);
-    const int port = ParseIntDef(tokens[3], 0);
-    const int value = tokens[4].empty() ? 0 : ParseIntDef(tokens[4], -1);
+    const int port = NumberArgument(tokens[3], 0, "PortNr. overflow.");
+    const auto value = [&] { return tokens[4].empty() ? 0 : NumberArgument(tokens[4], -1, "Value overflow."); };
     if (port < 0 || port > 7) throw std::runtime_error("PortNr. overflow.");
     if (name == "!SCHALTEN") {
-      SetPort(port, value != 0);
+      SetPort(port, value() != 0);
     } else if (name == "!TOGGELN") {
       TogglePort(port);
     } else if (name == "?PORT") {

@@ -103,6 +103,10 @@ void TRS485IFC::TextCommand(const std::string& text, std::string& answer) {
   if (name == "!FREECMD" || name == "?FREECMD") {
     std::string request = Trim(UpperCaseAscii(tokens[2]));
     std::erase(request, '"');
+    if (HoldsControlCharacter(request)) {
+      answer = "ERROR, FreeCmd mit Steuerzeichen nicht erlaubt!";
+      return;
+    }
     answer = AddCommand(request) ? "1" : "0";
     return;
   }

@@ -19,4 +19,16 @@ struct TTextCommandTokens {
 
 TTextCommandTokens ParseTextCommand(const std::string& text);
 
+// The text holds a carriage return, a line feed or another control character: as a raw request
+// it would put more than one frame (or a broken one) on the wire.
+bool HoldsControlCharacter(const std::string& text);
+
+// A numeric argument of a text command as ParseIntDef reads it ("$", "&H", "0x" hexadecimal,
+// "&B" binary, decimal), told apart from a number that does not fit a 32-bit integer.
+enum class TextNumber { Missing, Value, TooLarge };
+// Value: the number is in `value`. Missing: empty or not a number (value untouched).
+// TooLarge: written as a number but outside the 32-bit range; it must be refused, never read
+// as a default.
+TextNumber ReadTextNumber(const std::string& token, int& value);
+
 }  // namespace travon

@@ -187,21 +187,21 @@ void TVex02::TextCommand(const std::string& text, std::string& answer) {
     const TTextCommandTokens tokens = ParseTextCommand(text);
     const std::string name = UpperCaseAscii(tokens[0]);
     if (name == "!SCHALTENMSK" || name == "!CSCHALTENMSK") {
-      const int offset = ParseIntDef(tokens[3], -1);
-      const int mask = ParseIntDef(tokens[4], -1);
-      const int value = ParseIntDef(tokens[5], -1);
+      const int offset = NumberArgument(tokens[3], -1, "Parameterfehler!");
+      const int mask = NumberArgument(tokens[4], -1, "Parameterfehler!");
+      const int value = NumberArgument(tokens[5], -1, "Parameterfehler!");
       if (offset < 0 || offset > 15 || mask < 0 || mask > 255 || value < 0 || value > 255)
         throw std::runtime_error("Parameterfehler!");
       SetMasked(offset, mask, value, name == "!CSCHALTENMSK");
       return;
     }
-    const int port = ParseIntDef(tokens[3], 0);
-    const int value = tokens[4].empty() ? 0 : ParseIntDef(tokens[4], -1);
+    const int port = NumberArgument(tokens[3], 0, "PortNr. overflow.");
+    const auto value = [&] { return tokens[4].empty() ? 0 : NumberArgument(tokens[4], -1, "Value overflow."); };
     if (port < 0 || port > 15) throw std::runtime_error("PortNr. overflow.");
     if (name == "!SCHALTEN") {
-      SetPort(port, value != 0, false);
+      SetPort(port, value() != 0, false);
     } else if (name == "!CSCHALTEN") {
-      SetPort(port, value != 0, true);
+      SetPort(port, value() != 0, true);
     } else if (name == "!TOGGELN") {
       TogglePort(port, false);
     } else if (name == "!CTOGGELN") {
@@ -209,9 +209,9 @@ void TVex02::TextCommand(const std::string& text, std::string& answer) {
     } else if (name == "!TRIGGERN") {
       TriggerPort(port);
     } else if (name == "!BLINKEN") {
-      BlinkPort(port, value != 0, false);
+      BlinkPort(port, value() != 0, false);
     } else if (name == "!CBLINKEN") {
-      BlinkPort(port, value != 0, true);
+      BlinkPort(port, value() != 0, true);
     } else if (name == "?PORT") {
       answer = GetPort(port) ? "1" : "0";
     } else {
