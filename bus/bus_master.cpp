@@ -18,18 +18,30 @@ constexpr auto kPastTheMark = std::chrono::microseconds(100);
 constexpr auto kCyclePause = std::chrono::milliseconds(2);
 
 constexpr char kPrefix[] = "\xA7\r";
+// The prefix as the report shows it: the same character in the program's UTF-8 text.
+constexpr char kPrefixShown[] = "\xC2\xA7\r";
 
 }  // namespace
 
-std::uint32_t TransmitWaitMs(std::size_t length, std::uint32_t baud) {
+std::chrono::microseconds WireTime(std::size_t length, std::uint32_t baud) {
   if (baud == 0) baud = 9600;
-  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(length) + 1) * 10 * 1000 / baud);
+  const std::uint64_t bit_us = (static_cast<std::uint64_t>(length) + 1) * 10 * 1000000;
+  return std::chrono::microseconds((bit_us + baud - 1) / baud);
+}
+
+std::uint32_t TransmitWaitMs(std::size_t length, std::uint32_t baud) {
+  return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(WireTime(length, baud)).count());
 }
 
 TSer485BusMaster::TSer485BusMaster() {
   line_ = &Port;
   Port.ReceiveMode = rmTERM;
   Port.ReceiveCallBack = [this](const std::string& data) { PortReceive(data); };
+  // The adapter is gone: reported once by the port; the interface switches itself off rather
+  // than time out on every request. Switching on again reopens the device.
+  Port.OnConnectionLost = [this](TComPort&) {
+    AfterHandOver([this] { SetActive(false); });
+  };
 }
 
 TSer485BusMaster::~TSer485BusMaster() {
@@ -294,7 +306,8 @@ void TSer485BusMaster::RemoveQueued(std::uint64_t id) {
 TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std::atomic<bool>>& released) {
   std::uint64_t id = 0;  // queue entry served, 0 for a poll request
   std::string request;
-  std::string text;
+  std::string text;   // as written to the wire
+  std::string shown;  // as a report shows it
   TBusCallback callback;
   SerialLine* line = nullptr;
   {
@@ -318,6 +331,8 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
       PollCountdown = PollPriority;
     }
     if (current == nullptr) return CycleEnd::Done;
+    // Hung up: the main thread is about to switch the interface off; nothing reaches a card.
+    if (line_->LineLost()) return CycleEnd::Done;
     if (current->Text.empty()) {
       RemoveQueued(id);
       return CycleEnd::Done;
@@ -325,8 +340,10 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
     request = current->Text;
     callback = current->Callback;
     text = request;
+    shown = request;
     if (--PrefixCountdown < 1) {
       text = kPrefix + text;
+      shown = kPrefixShown + shown;
       PrefixCountdown = 30;
     }
     Current = current;
@@ -349,15 +366,20 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
       finish(false);
       return CycleEnd::Done;
     }
-    const auto transmit = std::chrono::milliseconds(TransmitWaitMs(text.size(), line->LineBaud()));
+    const auto wire_time = WireTime(text.size(), line->LineBaud());
     {
       // Whatever arrived before this request cannot be its reply.
       std::lock_guard lock(lock_);
       RxBuffer.clear();
       line->DiscardInput();
     }
+    // The converter turns round only after the last bit has left: the kernel's drain, and at
+    // least the frame's time on the wire counted from the start of the write, since a driver
+    // may report its output empty while the UART still shifts the last character out.
+    const auto write_start = Clock::now();
     line->SendString(text + "\r");
-    if (!SleepWhileActive(Clock::now() + transmit + kPastTheMark)) {
+    line->DrainOutput();
+    if (!SleepWhileActive(write_start + wire_time)) {
       finish(false);
       return CycleEnd::Done;
     }
@@ -376,8 +398,14 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
       }
       replied = RxBuffer.find('\r') != std::string::npos;
     }
+    if (!replied && line->LineLost()) {
+      // Not the card's silence: the connection-lost report stands for it, and the interface
+      // is being switched off. The request stays where it is, as at any switch-off.
+      finish(false);
+      return CycleEnd::Done;
+    }
     if (!replied) {
-      ReportFromBusThread("TimeOut, Modul antwortet nicht! \"" + text + "\" ");
+      ReportFromBusThread("TimeOut, Modul antwortet nicht! \"" + shown + "\" ");
       if (released->load()) return CycleEnd::Released;
     }
     if (callback) {

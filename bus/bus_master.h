@@ -4,6 +4,7 @@
 // every reply to the request's callback on the main thread.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,8 +21,10 @@
 
 namespace travon {
 
-// Milliseconds a request of `length` characters and its carriage return needs on the line:
-// ten bits per character, rounded down.
+// Time a request of `length` characters and its carriage return needs on the line: ten bits
+// per character at the baud rate (9600 when 0), rounded up to the microsecond.
+std::chrono::microseconds WireTime(std::size_t length, std::uint32_t baud);
+// The same in whole milliseconds, rounded up.
 std::uint32_t TransmitWaitMs(std::size_t length, std::uint32_t baud);
 
 class TSer485BusMaster {

@@ -1,8 +1,11 @@
 #include "bus/com_port.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -114,6 +117,27 @@ void TComPort::SendString(const std::string& text) {
   thread_->WriteBytes(text.data(), static_cast<int>(text.size()));
 }
 
+void TComPort::DrainOutput() {
+  int device = -1;
+  {
+    // The drain runs on a duplicate of the handle, so reads on the main thread and a Close do
+    // not wait for it.
+    std::lock_guard lock(io_lock_);
+    if (!thread_ || !IsOpen() || !thread_->IsOpen()) return;
+    device = ::fcntl(thread_->Device(), F_DUPFD_CLOEXEC, 0);
+  }
+  if (device < 0) return;
+  // A device that hung up ends the drain at once; an interrupted one is asked again.
+  while (::tcdrain(device) != 0 && errno == EINTR) {
+  }
+  ::close(device);
+}
+
+bool TComPort::LineLost() const {
+  std::lock_guard lock(io_lock_);
+  return thread_ && IsOpen() && thread_->HungUp();
+}
+
 std::uint32_t TComPort::LineBaud() const { return IsOpen() ? line_baud_.load() : Baud; }
 
 void TComPort::DiscardInput() {
@@ -209,7 +233,12 @@ void TComPort::HandleStatus(std::uint32_t mask, int modem, bool hang_up) {
     handler(*this);
     if (!*alive) return;
   }
-  if (hang_up) ShowError("TCOMPORT : connection lost " + Port, mkError);
+  if (!hang_up) return;
+  ShowError("TCOMPORT : connection lost " + Port, mkError);
+  if (*alive && OnConnectionLost) {
+    TPortNotify handler = OnConnectionLost;
+    handler(*this);
+  }
 }
 
 }  // namespace travon

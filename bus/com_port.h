@@ -59,6 +59,9 @@ class TComPort : public SerialLine {
   TStatusChanged OnRLSDChanged;
   // A line error, or the device hung up (adapter unplugged).
   TPortNotify OnError;
+  // The device hung up; fired once, after OnError and the "connection lost" report. The port
+  // stays open (and useless) until it is closed.
+  TPortNotify OnConnectionLost;
 
   // Main thread. Open raises EComError when the device cannot be opened.
   void Open();
@@ -68,6 +71,8 @@ class TComPort : public SerialLine {
   // Bus thread while open; a closed port does nothing.
   void SetDTR(int level) override;
   void SendString(const std::string& text) override;
+  void DrainOutput() override;
+  bool LineLost() const override;
   std::uint32_t LineBaud() const override;
   void DiscardInput() override;
 

@@ -243,6 +243,7 @@ void TCommThread::Execute() {
       mask |= evErr;
       hang_up = true;
       device_live = false;
+      hung_up_.store(true);
     }
     if (modem_known && device_live) {
       int now = 0;

@@ -52,6 +52,8 @@ class TCommThread : public std::enable_shared_from_this<TCommThread> {
   void Start();
   void SignalStop();
   bool Ended() const { return ended_.load(); }
+  // The device hung up or failed; set on this thread before the event is handed over.
+  bool HungUp() const { return hung_up_.load(); }
   // True while the main thread runs one of this thread's hand-overs.
   bool Held() const { return held_; }
   // Ends the thread: joins it, or, from inside its own hand-over, lets it end on its own.
@@ -69,6 +71,7 @@ class TCommThread : public std::enable_shared_from_this<TCommThread> {
   int open_error_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
+  std::atomic<bool> hung_up_{false};
   bool held_ = false;
   std::thread thread_;
 };

@@ -15,6 +15,10 @@ class SerialLine {
   virtual void SetDTR(int level) = 0;
   // The speed the line runs at (bits per second).
   virtual std::uint32_t LineBaud() const = 0;
+  // Waits until every byte written so far has left the port (the kernel's drain of the output).
+  virtual void DrainOutput() = 0;
+  // The device hung up (adapter unplugged, other side gone): nothing written arrives any more.
+  virtual bool LineLost() const = 0;
   // Drops every received byte not yet delivered, in the driver and in the receive buffer.
   virtual void DiscardInput() = 0;
 

@@ -65,17 +65,23 @@ TEST(BusCommand, MadeByACardOrByEnqueue) {
   EXPECT_FALSE(poll.Callback);
 }
 
-TEST(TransmitWait, TenBitsPerCharacterAtTheLineSpeed) {
+TEST(TransmitWait, TenBitsPerCharacterAtTheLineSpeedRoundedUp) {
   struct Case {
     std::size_t length;
     std::uint32_t baud;
+    long long us;
     std::uint32_t ms;
   };
   const Case cases[] = {
-      {9, 9600, 10},  {11, 9600, 12}, {9, 19200, 5}, {9, 4800, 20},
-      {9, 2400, 41},  {9, 115200, 0}, {9, 0, 10},    {200, 9600, 209},
+      {9, 9600, 10417, 11},   {11, 9600, 12500, 13},  {9, 19200, 5209, 6},   {9, 38400, 2605, 3},
+      {9, 4800, 20834, 21},   {9, 2400, 41667, 42},   {9, 115200, 869, 1},   {9, 0, 10417, 11},
+      {200, 9600, 209375, 210}, {5, 12000, 5000, 5},
   };
-  for (const Case& c : cases) EXPECT_EQ(TransmitWaitMs(c.length, c.baud), c.ms) << c.length << "@" << c.baud;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + "@" + std::to_string(c.baud));
+    EXPECT_EQ(WireTime(c.length, c.baud).count(), c.us);
+    EXPECT_EQ(TransmitWaitMs(c.length, c.baud), c.ms);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/bus/bus_test_helpers.h"
 #include "tests/support/card_simulator.h"
 #include "tests/support/recording_line.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon::test {
 namespace {
@@ -139,7 +140,9 @@ TEST_F(BusMasterTest, EveryThirtiethRequestCarriesThePrefix) {
   }
   EXPECT_EQ(prefixed, (std::vector<int>{30, 60}));
   // The report shows the request as sent; the callback gets it without the prefix.
-  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TimeOut, Modul antwortet nicht! \"\xA7\r" + Numbered(30) + "\" "});
+  // The prefix byte shows as the character it stands for, in UTF-8.
+  EXPECT_EQ(errors.Texts(),
+            std::vector<std::string>{"TimeOut, Modul antwortet nicht! \"\xC2\xA7\r" + Numbered(30) + "\" "});
   EXPECT_EQ(replies.at(29), std::make_pair(Numbered(30), std::string()));
   EXPECT_EQ(replies.at(59), std::make_pair(Numbered(60), std::string("#21010000\r\n")));
 }
@@ -308,22 +311,52 @@ TEST_F(BusMasterTest, ReleasingTheInterfaceInsideACallbackDoesNotDeadlock) {
   EXPECT_TRUE(again.IsOpen());
 }
 
-TEST_F(BusMasterTest, AnUnpluggedAdapterIsReportedAndTheInterfaceStillSwitchesOff) {
-  AnswerAll();
-  bus->Timeout = 300;
+TEST_F(BusMasterTest, AnUnpluggedAdapterSwitchesTheInterfaceOffUntilItIsBack) {
+  TempFolder folder;
+  const std::string link = folder / "adapter";  // a stable name, like a by-id link
+  const auto answer = [](const std::string& r) { return SimAnswer::Reply("#" + r.substr(1, 4) + "0000"); };
+  auto first = std::make_unique<CardSimulator>();
+  first->SetResponder(answer);
+  first->LinkAt(link);
+  bus->SetCom(link);
+  bus->Timeout = 200;
+  bus->SetPollPriority(2);
+  AddCard(0x21, "?21200000");
   bus->SetActive(true);
-  ASSERT_TRUE(bus->Enqueue("?21200000", Recorder()));
-  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
-  sim.HangUp();
-  ASSERT_TRUE(bus->Enqueue("?22200000", Recorder()));
-  ASSERT_TRUE(WaitFor([&] { return replies.size() == 2 && errors.entries.size() == 2; }));
-  std::vector<std::string> texts = errors.Texts();
-  std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"TCOMPORT : connection lost " + sim.PortName(),
-                                             "TimeOut, Modul antwortet nicht! \"?22200000\" "}));
-  EXPECT_EQ(replies.at(1), std::make_pair(std::string("?22200000"), std::string()));
-  bus->SetActive(false);
+  ASSERT_TRUE(bus->GetActive());
+  for (int i = 1; i <= 20; ++i) ASSERT_TRUE(bus->Enqueue(Numbered(i), Recorder()));
+  ASSERT_TRUE(first->WaitForFrames(4));
+
+  first->HangUp();
+  // Reported once, then off: no time-out reports while polling and the queue would go on.
+  EXPECT_TRUE(WaitFor([&] { return !bus->GetActive(); }, std::chrono::seconds(3)));
+  ProcessMessagesFor(milliseconds(800));
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TCOMPORT : connection lost " + link});
+  EXPECT_FALSE(bus->GetActive());
   EXPECT_FALSE(bus->Port.IsOpen());
+  EXPECT_FALSE(bus->Enqueue(Numbered(21)));
+
+  first.reset();  // the adapter is away: switching on fails and says so
+  errors.entries.clear();
+  bus->SetActive(true);
+  EXPECT_FALSE(bus->GetActive());
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text.rfind("TCOMPORT : cannot open " + link, 0), 0u);
+
+  errors.entries.clear();
+  replies.clear();
+  CardSimulator second;  // plugged in again under the same name
+  second.SetResponder(answer);
+  second.LinkAt(link);
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->GetActive());
+  ASSERT_TRUE(bus->Enqueue("?22200000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] {
+    return std::find(replies.begin(), replies.end(), std::make_pair(std::string("?22200000"),
+                                                                    std::string("#22200000\r\n"))) != replies.end();
+  }));
+  ASSERT_TRUE(second.WaitForFrames(2));  // polling goes on as well
+  EXPECT_TRUE(errors.entries.empty());
 }
 
 TEST_F(BusMasterTest, CardsRegisterOncePerAddressAndLeaveWithTheirPollRequests) {
@@ -376,7 +409,7 @@ struct TimingCase {
 
 class BusTimingTest : public BusMasterTest, public ::testing::WithParamInterface<TimingCase> {};
 
-TEST_P(BusTimingTest, DtrStaysLowForTheDelayAndTheTransmission) {
+TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
   const TimingCase c = GetParam();
   AnswerAll();
   RecordingSerialLine line(bus->Port);
@@ -384,21 +417,36 @@ TEST_P(BusTimingTest, DtrStaysLowForTheDelayAndTheTransmission) {
   bus->SetBaud(c.baud);
   bus->PreSendDelay = c.pre_send;
   bus->SetActive(true);
-  ASSERT_TRUE(bus->Enqueue("?21200000", Recorder()));
-  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+  ASSERT_EQ(bus->Port.LineBaud(), c.baud);
+  // Several lengths and several transactions: a wait rounded down or counted from the return of
+  // the write falls short in most of them.
+  const std::vector<std::string> requests = {"?21200000", "!2110000155", "?22", "?21200000", "!21100000",
+                                             "?2301000000000000", "?21200000000000", "?230100000000000000"};
+  for (const std::string& r : requests) ASSERT_TRUE(bus->Enqueue(r, Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == requests.size(); }));
   const std::vector<LineEvent> events = line.Events();
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0].kind, LineEvent::DtrLow);
-  EXPECT_EQ(events[1].kind, LineEvent::Write);
-  EXPECT_EQ(events[1].text, "?21200000\r");
-  EXPECT_EQ(events[2].kind, LineEvent::DtrHigh);
-  // Only lower bounds: sleeping guarantees them; an upper bound would fail on a loaded machine.
-  EXPECT_GT(events[1].time - events[0].time, milliseconds(c.pre_send));
-  EXPECT_GT(events[2].time - events[1].time, milliseconds(TransmitWaitMs(9, c.baud)));
+  ASSERT_EQ(events.size(), 3 * requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE(requests[i]);
+    const LineEvent& low = events[3 * i];
+    const LineEvent& write = events[3 * i + 1];
+    const LineEvent& high = events[3 * i + 2];
+    EXPECT_EQ(low.kind, LineEvent::DtrLow);
+    EXPECT_EQ(write.kind, LineEvent::Write);
+    EXPECT_EQ(write.text, requests[i] + "\r");
+    EXPECT_EQ(high.kind, LineEvent::DtrHigh);
+    // Only lower bounds: sleeping guarantees them; an upper bound would fail on a loaded machine.
+    EXPECT_GT(low.time < write.time ? write.time - low.time : Clock::duration::zero(), milliseconds(c.pre_send));
+    // The write event is taken as the write starts; (length + 1) characters of ten bits.
+    using Micros = std::chrono::duration<double, std::micro>;
+    const Micros wire((static_cast<double>(requests[i].size()) + 1) * 10 * 1e6 / c.baud);
+    EXPECT_GE(Micros(high.time - write.time).count(), wire.count());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, BusTimingTest,
-                         ::testing::Values(TimingCase{9600, 1}, TimingCase{19200, 1}, TimingCase{4800, 3}));
+                         ::testing::Values(TimingCase{9600, 1}, TimingCase{19200, 1}, TimingCase{38400, 1},
+                                           TimingCase{4800, 3}));
 
 }  // namespace
 }  // namespace travon::test

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/main_thread.h"
@@ -53,6 +54,10 @@ CardSimulator::CardSimulator() {
 
 CardSimulator::~CardSimulator() {
   StopThread();
+  if (!link_.empty()) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(link_, ec) == port_name_) std::filesystem::remove(link_, ec);
+  }
   if (master_ >= 0) ::close(master_);
   // Held until now so the cards' side never sees a hang-up while the port opens and closes.
   if (slave_ >= 0) ::close(slave_);
@@ -68,6 +73,15 @@ void CardSimulator::StopThread() {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
   if (thread_.joinable()) thread_.join();
+}
+
+void CardSimulator::LinkAt(const std::string& path) {
+  // Made beside the target name and renamed over it, so the name never dangles in between.
+  const std::string temporary = path + ".new";
+  std::filesystem::remove(temporary);
+  std::filesystem::create_symlink(port_name_, temporary);
+  std::filesystem::rename(temporary, path);
+  link_ = path;
 }
 
 void CardSimulator::SetAnswer(const std::string& request, SimAnswer answer) {

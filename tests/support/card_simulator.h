@@ -59,6 +59,9 @@ class CardSimulator {
 
   // Device path of the side the port opens.
   const std::string& PortName() const { return port_name_; }
+  // Links the device at `path` (a stable name, like a by-id link), replacing a link of an
+  // earlier simulator there; the link goes with this simulator.
+  void LinkAt(const std::string& path);
 
   // Scripted answers by exact request text; they come before cards and the responder.
   void SetAnswer(const std::string& request, SimAnswer answer);
@@ -92,6 +95,7 @@ class CardSimulator {
   int slave_ = -1;
   int wake_ = -1;
   std::string port_name_;
+  std::string link_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 

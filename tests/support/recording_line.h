@@ -24,6 +24,8 @@ class RecordingSerialLine : public SerialLine {
   void SetDTR(int level) override;
   std::uint32_t LineBaud() const override { return target_.LineBaud(); }
   void DiscardInput() override { target_.DiscardInput(); }
+  void DrainOutput() override { target_.DrainOutput(); }
+  bool LineLost() const override { return target_.LineLost(); }
 
   std::vector<LineEvent> Events() const;
   void Clear();
