@@ -1,12 +1,10 @@
 #include "dispatcher/dispatcher.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
 
 #include "core/conversions.h"
 #include "core/error_channel.h"
-#include "core/main_thread.h"
 #include "core/track_network.h"
 #include "dispatcher/integer_text.h"
 
@@ -115,9 +113,9 @@ bool TBDispatcher::Anmelden(int user_nr, const std::string& list) {
 
 bool TBDispatcher::Freigeben(int user_nr, const std::string& list) {
   if (GAUsers->FindByID(user_nr) == nullptr) return false;
-  // Busy can only be set further up this call stack: waiting for it would never end.
-  if (Busy) return false;
-  ProcessMessagesUntil(std::chrono::steady_clock::now());
+  // Busy can only be set further up this call stack (everything runs on the main thread):
+  // waiting for it would never end, and processing window messages here would let a timetable
+  // tick or a window's close run inside the timetable line that called this.
   if (Busy) return false;
   const BusyGuard guard(Busy);
 
