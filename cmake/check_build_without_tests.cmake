@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Test BuildWithoutTests: configures SOURCE into WORK with BUILD_TESTING=OFF and checks that no
 # test program or benchmark is part of that build, while the libraries and the test support
-# (which the card simulator program uses) still are.
+# and the card simulator with its program still are.
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK} -G Ninja -DBUILD_TESTING=OFF
                 RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -20,7 +20,7 @@ foreach(target ${targets})
     message(FATAL_ERROR "${target} is built with BUILD_TESTING=OFF")
   endif()
 endforeach()
-foreach(target travon_core travon_core_gui travon_editor_render travon_test_support)
+foreach(target travon_core travon_core_gui travon_editor_render travon_simulator TravonSim travon_test_support)
   if(NOT target IN_LIST targets)
     message(FATAL_ERROR "${target} is missing with BUILD_TESTING=OFF")
   endif()

@@ -1,4 +1,4 @@
-#include "tests/support/card_simulator.h"
+#include "simulator/card_simulator.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 #include "core/main_thread.h"
 
-namespace travon::test {
+namespace travon::sim {
 namespace {
 
 int HexDigit(char c) {
@@ -108,6 +108,12 @@ void CardSimulator::SetResponder(Responder responder) {
   responder_ = std::move(responder);
 }
 
+void CardSimulator::SetRecordFrames(bool record) {
+  std::lock_guard lock(lock_);
+  record_frames_ = record;
+  if (!record) frames_.clear();
+}
+
 std::vector<SimFrame> CardSimulator::Frames() const {
   std::lock_guard lock(lock_);
   return frames_;
@@ -193,7 +199,7 @@ void CardSimulator::HandleLine(const std::string& line) {
   }
   {
     std::lock_guard lock(lock_);
-    frames_.push_back({line, prefix_seen_, std::chrono::steady_clock::now()});
+    if (record_frames_) frames_.push_back({line, prefix_seen_, std::chrono::steady_clock::now()});
   }
   prefix_seen_ = false;
   const std::optional<SimAnswer> answer = AnswerFor(line);
@@ -221,4 +227,4 @@ std::optional<SimAnswer> CardSimulator::AnswerFor(const std::string& request) {
   return std::nullopt;
 }
 
-}  // namespace travon::test
+}  // namespace travon::sim

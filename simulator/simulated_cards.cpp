@@ -1,10 +1,10 @@
-#include "tests/support/simulated_cards.h"
+#include "simulator/simulated_cards.h"
 
 #include <cstdio>
 
 #include "bus/vex02.h"
 
-namespace travon::test {
+namespace travon::sim {
 
 namespace {
 
@@ -188,6 +188,11 @@ int SimulatedVex02::SaveCount() const {
   return saves_;
 }
 
+int SimulatedVex02::PulseCount(int output) const {
+  const std::lock_guard guard(lock_);
+  return pulses_.at(static_cast<std::size_t>(output));
+}
+
 std::optional<std::string> SimulatedVex02::Handle(const Request& r) {
   const int code = r.code;
   if (r.kind == '?' && code == 0x03 && r.data == 0) {
@@ -221,7 +226,10 @@ std::optional<std::string> SimulatedVex02::Handle(const Request& r) {
     if (r.kind == '!') outputs_ = static_cast<std::uint16_t>(r.data);
     return Reply(r, 0x20, Hex(outputs_, 4));
   }
-  if (code >= 0x30 && code <= 0x3F) return Reply(r, code, "0001");
+  if (code >= 0x30 && code <= 0x3F) {
+    ++pulses_[static_cast<std::size_t>(code - 0x30)];  // the pulse ends by itself
+    return Reply(r, code, "0001");
+  }
   if (code >= 0x40 && code <= 0x4F) {
     blinking_ = SetBit(blinking_, code - 0x40, r.ll == 1);
     return Reply(r, code, Hex(r.ll, 4));
@@ -316,4 +324,4 @@ std::optional<std::string> SimulatedDun01::Handle(const Request& r) {
   }
 }
 
-}  // namespace travon::test
+}  // namespace travon::sim

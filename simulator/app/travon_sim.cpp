@@ -1,0 +1,191 @@
+// TravonSim: the cards of a layout on a pseudo-terminal, for trying the programs without one.
+// It links the terminal at the path given with --link, so a model's interface can name that path
+// as its port, serves the cards of one interface of a model (or cards named on the command line),
+// prints what the programs change on the cards, and takes typed commands that change the
+// occupancy detectors and light barriers (type "help").
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "simulator/card_simulator.h"
+#include "simulator/model_cards.h"
+#include "simulator/sim_console.h"
+
+namespace {
+
+using namespace travon::sim;
+namespace fs = std::filesystem;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+void Print(const std::string& text) {
+  if (text.empty()) return;
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int Usage(const char* message) {
+  if (message) std::fprintf(stderr, "TravonSim: %s\n", message);
+  std::fputs(
+      "usage: TravonSim --link PATH [--model FILE.INI [--interface N]] [--card TYPE:ADDRESS]...\n"
+      "  --link PATH       the pseudo-terminal is linked at PATH: the port name for the model's interface\n"
+      "  --model FILE.INI  serve the cards of the model's interface N (default 0)\n"
+      "  --card TYPE:ADDR  serve one more card, e.g. Dun01:0x20, Vex02:0x30, Vex01:0x31, IFCPorts:0x00\n"
+      "Type \"help\" at the simulator for its commands.\n",
+      stderr);
+  return 2;
+}
+
+struct Options {
+  std::string Link;
+  std::string Model;
+  int Interface = 0;
+  std::vector<SimCardSpec> Cards;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      error.clear();
+      return false;
+    }
+    if (!has_value) {
+      error = "missing value after " + arg;
+      return false;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--link") {
+      options.Link = value;
+    } else if (arg == "--model") {
+      options.Model = value;
+    } else if (arg == "--interface") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || n < 0 || n > 255) {
+        error = "not an interface number: " + value;
+        return false;
+      }
+      options.Interface = static_cast<int>(n);
+    } else if (arg == "--card") {
+      const auto spec = ParseCardSpec(value);
+      if (!spec) {
+        error = "not a card (TYPE:ADDRESS with a type Dun01, Vex01, Vex02 or IFCPorts): " + value;
+        return false;
+      }
+      options.Cards.push_back(*spec);
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (options.Link.empty()) {
+    error = "--link PATH is missing";
+    return false;
+  }
+  return true;
+}
+
+// Links the terminal at `link`, replacing an old link (never another kind of file). The link
+// goes with the simulator, unless another simulator has linked its own terminal there meanwhile.
+bool MakeLink(CardSimulator& simulator, const std::string& link, std::string& error) {
+  std::error_code ec;
+  const fs::path path(link);
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::exists(status) && !fs::is_symlink(status)) {
+    error = link + " exists and is not a link; it is left alone";
+    return false;
+  }
+  try {
+    simulator.LinkAt(link);
+  } catch (const fs::filesystem_error& e) {
+    error = "cannot link " + link + ": " + e.code().message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) return Usage(error.empty() ? nullptr : error.c_str());
+
+  std::vector<SimCardSpec> cards;
+  if (!options.Model.empty() && !ReadModelCards(options.Model, options.Interface, cards, error)) {
+    std::fprintf(stderr, "TravonSim: %s\n", error.c_str());
+    return 1;
+  }
+  cards.insert(cards.end(), options.Cards.begin(), options.Cards.end());
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  CardSimulator simulator;
+  simulator.SetRecordFrames(false);
+  SimConsole console;
+  std::string served;
+  for (const SimCardSpec& spec : cards) {
+    auto card = MakeSimulatedCard(spec.ClassName);
+    if (!card) {
+      Print("TravonSim: " + spec.ClassName + " at " + AddressText(spec.Address) + " is not simulated\n");
+      continue;
+    }
+    simulator.SetCard(spec.Address, card);
+    console.AddCard(spec.Address, CanonicalCardClass(spec.ClassName), card);
+    served += (served.empty() ? "" : ", ") + CanonicalCardClass(spec.ClassName) + " " + AddressText(spec.Address);
+  }
+  if (!MakeLink(simulator, options.Link, error)) {
+    std::fprintf(stderr, "TravonSim: %s\n", error.c_str());
+    return 1;
+  }
+  Print("TravonSim: " + (served.empty() ? std::string("no cards") : served) + " on " + options.Link + " (" +
+        simulator.PortName() + ").\nType help for the commands.\n");
+
+  const bool terminal = ::isatty(STDIN_FILENO) == 1;
+  bool reading = true;
+  bool quit = false;
+  std::string pending;
+  while (!g_stop && !quit) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&in, reading ? 1 : 0, 200);
+    if (ready > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[512];
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n > 0) {
+        pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t end;
+        while (!quit && (end = pending.find('\n')) != std::string::npos) {
+          const std::string line = pending.substr(0, end);
+          pending.erase(0, end + 1);
+          Print(console.Execute(line, quit));
+        }
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // End of input: Ctrl-D at a terminal ends the simulator; without a terminal it goes on
+        // serving until it is stopped.
+        reading = false;
+        if (terminal) quit = true;
+      }
+    }
+    Print(console.Changes());
+  }
+  Print("TravonSim: stopped.\n");
+  return 0;
+}
