@@ -19,6 +19,7 @@ namespace travon {
 
 class TMemIniFile;
 class TGLMCompList;
+class TGLMSTPropList;
 
 enum class ControlKind { StaticText, Label, Regler, LS, RelBtn, EkuBtn, Button };
 
@@ -75,6 +76,23 @@ class TGLMCompBaseItem {
   // The picture of this class in the list, or nullptr for the text classes.
   const ControlPicture* Picture() const;
 
+  // Property rows (gl_props.cpp): FillBaseProps clears the rows and adds ID, IFCNr, ModulAdr and
+  // Bezeichnung; FillProps adds ClassName before them and the class's own rows after them.
+  void FillBaseProps(TGLMSTPropList& rows);
+  void FillProps(TGLMSTPropList& rows);
+  // Take every used, editable row back (a bus field outside 0..255 or a text that is not allowed
+  // keeps the old value); false only without rows. ApplyProps of the render library also draws
+  // the control.
+  bool ApplyBaseProps(const TGLMSTPropList* rows);
+  void ApplyOwnProps(const TGLMSTPropList& rows);
+
+  // A property row of the class's own: its name and the field it shows.
+  struct OwnProp {
+    const char* Name;
+    std::int32_t* Field;
+  };
+  virtual std::vector<OwnProp> OwnProps() = 0;
+
  protected:
   // The class's own fields after the marker, in record order.
   virtual std::vector<std::int32_t> OwnFields() const = 0;
@@ -89,6 +107,7 @@ class TGLMStaticText : public TGLMCompBaseItem {
   TGLMStaticText(TGLMCompList* list, const TPoint& at);
   ControlKind Kind() const override { return ControlKind::StaticText; }
   const char* ClassName() const override { return "TGLMStaticText"; }
+  std::vector<OwnProp> OwnProps() override { return {}; }
 
  protected:
   std::vector<std::int32_t> OwnFields() const override { return {}; }
@@ -100,6 +119,7 @@ class TrackSectionControl : public TGLMCompBaseItem {
  public:
   using TGLMCompBaseItem::TGLMCompBaseItem;
   std::int32_t GANr = 0;
+  std::vector<OwnProp> OwnProps() override;
 
  protected:
   std::vector<std::int32_t> OwnFields() const override { return {Nr, GANr}; }
@@ -135,6 +155,7 @@ class TGLMRelBtn : public TGLMCompBaseItem {
   std::int32_t GANr = 0;
   std::int32_t WENr = 0;
   std::int32_t ZWNr = 0;
+  std::vector<OwnProp> OwnProps() override;
 
  protected:
   std::vector<std::int32_t> OwnFields() const override { return {Nr, GANr, WENr, ZWNr}; }
@@ -145,6 +166,7 @@ class TGLMRelBtn : public TGLMCompBaseItem {
 class PortButtonControl : public TGLMCompBaseItem {
  public:
   using TGLMCompBaseItem::TGLMCompBaseItem;
+  std::vector<OwnProp> OwnProps() override { return {{"PortNr", &Nr}}; }
 
  protected:
   std::vector<std::int32_t> OwnFields() const override { return {Nr}; }

@@ -1,0 +1,22 @@
+// TravonLayout: the layout editor.
+#include <QApplication>
+
+#include "core/error_channel.h"
+#include "core/gui/qt_dialogs.h"
+#include "core/gui/system_formats.h"
+#include "editor/window/main_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  travon::OpenDebugOutput();
+  const auto dialogs = travon::InstallQtDialogs();
+  travon::ApplySystemFormatSeparators();
+  int result = 0;
+  {
+    travon::TfrmGleisMatrix window;
+    window.show();
+    result = app.exec();
+  }
+  travon::CloseDebugOutput();
+  return result;
+}

@@ -1,0 +1,101 @@
+// Saving and loading a model in the layout editor.
+#include <QComboBox>
+#include <QLineEdit>
+#include <filesystem>
+
+#include "core/dialogs.h"
+#include "core/error_channel.h"
+#include "core/file_lookup.h"
+#include "core/ini_file.h"
+#include "core/model_folder.h"
+#include "core/path_utils.h"
+#include "editor/render/model_save.h"
+#include "editor/window/main_window.h"
+#include "editor/window/props_window.h"
+
+namespace travon {
+
+namespace {
+
+// The dialogs find model files whatever the case of their extension.
+constexpr const char* kModelFilter = "Modell (*.ini *.INI);;Alles (*)";
+
+std::string FolderOf(const std::string& file) {
+  return RemovePathDelim(std::filesystem::path(file).parent_path().string());
+}
+
+}  // namespace
+
+void TfrmGleisMatrix::tbtnSaveClick() {
+  try {
+    const auto chosen = Dialogs().SaveFileName("Speichern Gleismatrix", DialogFolder() + "/" + ModelName + ".INI",
+                                               kModelFilter);
+    if (chosen) {
+      const std::string file = ChangeFileExtNoCase(*chosen, ".INI");
+      const std::string name = ExtractFileBaseName(file);
+      if (name.empty() || FolderOf(file).empty()) {
+        ShowError("Speichern: \"" + *chosen + "\" ist kein Dateiname eines Modells", mkError);
+      } else {
+        ModelPath = FolderOf(file);
+        ModelName = name;
+        dialog_folder_ = ModelPath;
+        SaveModel(Matrix, GleisNetz, file, {ModelName, ModelPath, ModelCaption, ModelDescription});
+      }
+    }
+  } catch (const std::exception& e) {
+    ShowError(std::string("TfrmGleisMatrix.tbtnSaveClick: ") + e.what(), mkError);
+  }
+  ShowModelStatus();
+}
+
+void TfrmGleisMatrix::LoadModell(const std::string& file_name) {
+  const std::string file = FindFileNoCase(ChangeFileExtNoCase(file_name, ".INI"));
+  if (!FileExistsNoCase(file)) return;
+  {
+    BusyScope busy(*this);
+    try {
+      // The controls are freed by the load: the property window lets go of its control, and
+      // an air line in the making belongs to the diagram that goes.
+      PropsWindow->ShowComponent(nullptr);
+      PropsWindow->close();
+      Matrix.Comps.Selected = nullptr;
+      Dragging = false;
+      AirLinePending = false;
+      AirLineBand = {-1, -1, -1, -1};
+      ModelPath = FolderOf(file);
+      ModelName = ExtractFileBaseName(file);
+      const TMemIniFile ini(file);
+      // A model without these keys has none: the previous model's texts must not be saved into it.
+      ModelCaption = ini.ReadString(ModelSection, "Caption", "");
+      ModelDescription = ini.ReadString(ModelSection, "Description", "");
+      dialog_folder_ = ModelPath;
+      Matrix.LoadFromFile(ChangeFileExtNoCase(file, ".GLM"));
+      GleisNetz.LoadFromFile(ChangeFileExtNoCase(file, ".GA1"));
+      int index = cboRaster->findText(QString::number(Matrix.Width), Qt::MatchExactly);
+      if (index < 1) index = 0;
+      cboRaster->setCurrentIndex(index);
+      raster_index_ = index;
+      edRastCols->setText(QString::number(Matrix.Cols));
+      edRastRows->setText(QString::number(Matrix.Rows));
+    } catch (const std::exception& e) {
+      ShowError("TfrmGleisMatrix.LoadModell: " + file + ": " + e.what(), mkError);
+    }
+  }
+  cboLayerChange();
+  ShowModelStatus();
+  Redraw();
+}
+
+void TfrmGleisMatrix::tbtnLoadClick() {
+  BusyScope busy(*this);
+  try {
+    const auto chosen = Dialogs().OpenFileName("Laden Gleismatrix", DialogFolder(), kModelFilter);
+    if (!chosen) return;
+    PropsWindow->close();
+    LoadModell(*chosen);
+  } catch (const std::exception& e) {
+    ShowError(std::string("TfrmGleisMatrix.tbtnLoadClick: ") + e.what(), mkError);
+  }
+}
+
+}  // namespace travon

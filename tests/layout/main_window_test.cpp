@@ -1,0 +1,167 @@
+// The layout editor's main window: first start, raster box, column and row fields, layers,
+// "Neu" and the property window.
+#include <QLabel>
+#include <QTableWidget>
+#include <filesystem>
+
+#include "tests/layout/editor_fixture.h"
+
+namespace travon::test {
+namespace {
+
+QRgb Rgb(std::int32_t tcolor) { return qRgb(tcolor & 0xFF, (tcolor >> 8) & 0xFF, (tcolor >> 16) & 0xFF) & 0xFFFFFF; }
+QRgb Pixel(const TfrmGleisMatrix& w, int x, int y) { return w.Picture().pixel(x, y) & 0xFFFFFF; }
+
+using MainWindow = EditorTest;
+
+
+
+TEST_F(MainWindow, FirstStartInAnEmptyFolderCreatesAndShowsModell1) {
+  EXPECT_TRUE(std::filesystem::exists(ModelFolder() + "/Modell1.INI"));
+  EXPECT_EQ(window->ModelName, "Modell1");
+  EXPECT_EQ(window->ModelPath, ModelFolder());
+  EXPECT_EQ(window->ModelCaption, "Modell1");
+  EXPECT_EQ(window->Picture().size(), QSize(3840, 960));
+  EXPECT_EQ(window->cboRaster->currentText(), "32");
+  // Silver grid on every cell's left and top border, green between.
+  EXPECT_EQ(Pixel(*window, 0, 5), Rgb(0xC0C0C0));
+  EXPECT_EQ(Pixel(*window, 64, 5), Rgb(0xC0C0C0));
+  EXPECT_EQ(Pixel(*window, 5, 5), Rgb(0x00FF00));
+  EXPECT_EQ(window->StatusPanels[2]->text().toStdString(), "Modell1 on " + ModelFolder());
+  EXPECT_EQ(window->windowTitle().toStdString(), "TravonLayout.exe: 1.2.2.0 (07.10.2015 22:00:00) ");
+  EXPECT_TRUE(dialogs.script.messages.empty());
+}
+
+TEST_F(MainWindow, ProgramFolderWithoutModelFolderReportsAndLoadsNothing) {
+  // The default model's folder cannot be made below a file.
+  folder.Write("blocker", "");
+  window = std::make_unique<TfrmGleisMatrix>(folder / "blocker");
+  window->SetScreenWidth(1280);
+  window->show();
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.script.messages[0].starts_with("cQuarnel.CreateModellFiles: "));
+  EXPECT_EQ(window->Picture().size(), QSize(3840, 960));
+  EXPECT_TRUE(window->StatusPanels[2]->text().isEmpty());
+}
+
+TEST_F(MainWindow, ColumnAndRowFieldsAcceptFourScreenWidthsAndRefuseTheRest) {
+  const struct {
+    bool cols;
+    const char* text;
+    int expected;        // Cols or Rows afterwards
+    const char* shown;   // the field's text afterwards
+  } cases[] = {
+      {true, "160", 160, "160"}, {true, "161", 160, "160"}, {true, "9", 160, "160"},
+      {true, "abc", 160, "160"}, {true, "$20", 32, "$20"},  {true, "10", 10, "10"},
+      {false, "160", 160, "160"}, {false, "161", 160, "160"}, {false, "2", 160, "160"}, {false, "3", 3, "3"},
+  };
+  for (const auto& c : cases) {
+    QLineEdit* field = c.cols ? window->edRastCols : window->edRastRows;
+    EnterField(field, c.text);
+    EXPECT_EQ(c.cols ? window->Matrix.Cols : window->Matrix.Rows, c.expected) << c.text;
+    EXPECT_EQ(field->text().toStdString(), c.shown) << c.text;
+  }
+  EXPECT_EQ(window->Picture().size(), QSize(10 * 32, 3 * 32));
+}
+
+TEST_F(MainWindow, RasterBoxSetsTheCellSizeWithinTheBounds) {
+  EnterField(window->edRastCols, "100");
+  ChooseRaster("48");
+  EXPECT_EQ(window->Matrix.Width, 48);
+  window->cboRaster->setCurrentIndex(0);  // "Kein Raster"
+  EXPECT_EQ(window->Matrix.Width, 48);
+  EXPECT_EQ(window->Picture().size(), QSize(100 * 48, 30 * 48));
+  EXPECT_EQ(Pixel(*window, 0, 5), Rgb(0x00FF00));  // no grid lines
+  ChooseRaster("16");
+  EXPECT_EQ(window->Matrix.Width, 16);
+  EXPECT_EQ(Pixel(*window, 16, 5), Rgb(0xC0C0C0));
+  // 100 columns of 56 pixels would be wider than four screens of 1280: refused, 16 stays.
+  ChooseRaster("56");
+  EXPECT_EQ(window->Matrix.Width, 16);
+  EXPECT_EQ(window->cboRaster->currentText(), "16");
+  ChooseRaster("40");
+  EXPECT_EQ(window->Matrix.Width, 40);
+}
+
+TEST_F(MainWindow, LayerSwitchSwapsToolsAndClosesThePropertyWindow) {
+  Tool(window->tbtnNewGG);
+  Click(40, 40);
+  ASSERT_EQ(window->CellCursor.X, 40);
+  SetLayer(1);
+  EXPECT_TRUE(window->tbtnSele->isChecked());
+  EXPECT_EQ(window->CellCursor.X, -1);
+  for (QAction* a : {window->tbtnNewGG, window->tbtnEL, window->tbtnLL, window->tbtnTrenner})
+    EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+  for (QAction* a : {window->tbtnGLLabel, window->tbtnRegler, window->tbtnCBOLS, window->tbtnWeicheBtn,
+                     window->tbtnEKU, window->tbtnButtonON, window->tbtnSTProps, window->tbtnStaticText,
+                     window->tbtnSele, window->tbtnDEL})
+    EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
+  EXPECT_FALSE(window->tbtnSelRect->isVisible());
+
+  Tool(window->tbtnGLLabel);
+  Click(100, 40);
+  Click(105, 45, Qt::RightButton);
+  EXPECT_TRUE(window->PropsWindow->isVisible());
+  SetLayer(0);
+  EXPECT_FALSE(window->PropsWindow->isVisible());
+  EXPECT_TRUE(window->tbtnNewGG->isVisible());
+  EXPECT_FALSE(window->tbtnGLLabel->isVisible());
+}
+
+TEST_F(MainWindow, PropertyWindowEditsTheControlAndForgetsItWhenRemoved) {
+  SetLayer(1);
+  Tool(window->tbtnGLLabel);
+  Click(100, 40);
+  Tool(window->tbtnSTProps);
+  Click(110, 45);
+  TfrmGLMSTProps& props = *window->PropsWindow;
+  ASSERT_TRUE(props.isVisible());
+  EXPECT_EQ(props.windowTitle(), "Eigenschaften Steuerelement");
+  ASSERT_EQ(props.VST1->rowCount(), 7);
+  EXPECT_EQ(props.VST1->item(3, 0)->text(), "ModulAdr");
+  EXPECT_EQ(props.VST1->item(3, 1)->text(), "$20");
+  EXPECT_FALSE(props.VST1->item(1, 1)->flags() & Qt::ItemIsEditable);  // ID
+  TGLMCompBaseItem* label = props.Component();
+  ASSERT_NE(label, nullptr);
+
+  const QImage before = window->Picture().copy();
+  props.VST1->item(3, 1)->setText("$31");  // as an edit of the cell ends
+  EXPECT_EQ(label->ModulAdr, 49);
+  EXPECT_EQ(props.VST1->item(3, 1)->text(), "$31");
+  props.VST1->item(4, 1)->setText("Bahnhof");
+  EXPECT_EQ(label->Text, "Bahnhof");
+  EXPECT_NE(window->Picture(), before);  // drawn again with its new text
+
+  for (const char* refused : {"256", "-1", "abc"}) {
+    props.VST1->item(2, 1)->setText(refused);
+    EXPECT_EQ(label->IFCNr, 0) << refused;
+    EXPECT_EQ(props.VST1->item(2, 1)->text(), "0") << refused;
+  }
+  EXPECT_EQ(dialogs.script.messages.size(), 3u);
+
+  // The delete tool closes the window; removing the control drops its rows.
+  window->tbtnDEL->trigger();
+  EXPECT_FALSE(props.isVisible());
+  Click(110, 45);
+  EXPECT_EQ(window->Matrix.Comps.Count(), 0u);
+  EXPECT_EQ(props.Component(), nullptr);
+  EXPECT_EQ(props.VST1->rowCount(), 0);
+}
+
+TEST_F(MainWindow, NewEmptiesTheLayoutAndKeepsTheModel) {
+  Tool(window->tbtnNewGG);
+  Click(40, 40);
+  SetLayer(1);
+  Tool(window->tbtnGLLabel);
+  Click(100, 40);
+  Click(105, 45, Qt::RightButton);
+  window->tbtnNewMatrix->trigger();
+  EXPECT_EQ(window->Matrix.Count(), 0u);
+  EXPECT_EQ(window->Matrix.Comps.Count(), 0u);
+  EXPECT_FALSE(window->PropsWindow->isVisible());
+  EXPECT_EQ(window->PropsWindow->Component(), nullptr);
+  EXPECT_EQ(window->ModelName, "Modell1");
+}
+
+}  // namespace
+}  // namespace travon::test
