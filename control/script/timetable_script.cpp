@@ -140,6 +140,7 @@ void TimetableScript::SetScript(const std::vector<std::string>& lines) {
   } catch (const std::exception& e) {
     ShowError("Error on Line " + std::to_string(i) + ": " + e.what(), mkError);
   }
+  if (host_ != nullptr) host_->ScriptReset();
   SetPC(0);
 }
 

@@ -26,6 +26,8 @@ class ScriptHost {
   virtual ~ScriptHost() = default;
   // The current line moved from old_pc (-1: none) to new_pc.
   virtual void CurrentLineChanged(int old_pc, int new_pc) { (void)old_pc, (void)new_pc; }
+  // The whole script was replaced (SetScript, also when a replacement waited for its line).
+  virtual void ScriptReset() {}
   // Empty lines were appended from index first to the end of the script.
   virtual void LinesAppended(int first) { (void)first; }
   // A text for the message pane (lines separated by "\n").
