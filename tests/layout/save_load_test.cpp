@@ -1,0 +1,214 @@
+// Saving and loading a whole model in the layout editor.
+#include <QCryptographicHash>
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+
+#include "core/ini_file.h"
+#include "editor/model/gl_components.h"
+#include "tests/layout/editor_fixture.h"
+
+#ifndef LAYOUT_GOLDEN_DIR
+#error "LAYOUT_GOLDEN_DIR names the folder of the golden files"
+#endif
+
+namespace travon::test {
+namespace {
+
+// A diagram of every element type, separators, an air line and one control of each class, with
+// values other than the defaults.
+void BuildEveryKind(TGlMatrix& m) {
+  m.Cols = 40;
+  m.Rows = 12;
+  m.Width = 32;
+  for (int type = 1; type <= 11; ++type) m.PlaceItem(type, type * 2, 1)->SetRotation(type);
+  m.PlaceItem(11, 30, 8);
+  m.PlaceItem(1, 5, 5);
+  m.AddSeparatorAt(5 * 32 + 1, 5 * 32 + 16);   // left edge of the straight (rotation 0)
+  m.AddSeparatorAt(6 * 32 - 1, 5 * 32 + 16);   // right edge
+  m.AddAirLine({22, 1}, {30, 8});
+  TGLMCompList& c = m.Comps;
+  auto* label = static_cast<TGLMLabel*>(c.CreateByClassName({40, 60}, "TGLMLabel"));
+  label->GANr = 12;
+  label->Nr = 3;
+  label->Text = "Bahnhof Gleis 1";
+  auto* label2 = static_cast<TGLMLabel*>(c.CreateByClassName({40, 300}, "TGLMLabel"));
+  label2->GANr = 12;  // the same section: one track section only
+  auto* regler = static_cast<TGLMRegler*>(c.CreateByClassName({200, 200}, "TGLMRegler"));
+  regler->IFCNr = 1;
+  regler->Nr = 2;
+  regler->GANr = 4;
+  auto* ls = static_cast<TGLMLS*>(c.CreateByClassName({420, 200}, "TGLMLS"));
+  ls->Nr = 7;
+  ls->GANr = 5;
+  auto* weiche = static_cast<TGLMRelBtn*>(c.CreateByClassName({500, 100}, "TGLMRelBtn"));
+  weiche->Nr = 3;
+  weiche->GANr = 6;
+  weiche->WENr = 3;
+  weiche->ZWNr = 7;
+  auto* eku = c.CreateByClassName({560, 100}, "TGLMEkuBtn");
+  eku->Nr = 3;
+  auto* button = c.CreateByClassName({640, 100}, "TGLMButton");
+  button->ModulAdr = 0x31;
+  button->Nr = 15;
+  button->Text = "Licht";
+  c.CreateByClassName({700, 330}, "TGLMStaticText")->Text = "Schattenbahnhof";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ReplaceAllText(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class SaveLoad : public EditorTest {
+ protected:
+  // Saves through the save button, the dialog answering with file.
+  void SaveAs(const std::string& file) {
+    dialogs.script.inputs.push_back(file);
+    window->tbtnSave->trigger();
+  }
+  std::string Model(const std::string& name) const { return folder / name; }
+};
+
+TEST_F(SaveLoad, SavedModelLoadsIntoAFreshWindowAsTheSameDiagram) {
+  BuildEveryKind(window->Matrix);
+  const std::vector<std::string> lines = window->Matrix.SaveToLines();
+  std::filesystem::create_directory(folder / "Bahn");
+  SaveAs(folder / "Bahn/Test.ini");
+  EXPECT_EQ(window->ModelName, "Test");
+  EXPECT_EQ(window->ModelPath, folder / "Bahn");
+  EXPECT_EQ(window->ModelCaption, "Modell1");  // the caption of the model loaded before
+  EXPECT_EQ(window->StatusPanels[2]->text().toStdString(), "Test on " + folder / "Bahn");
+  for (const char* name : {"Test.INI", "Test.GLM", "Test.bmp", "Test.GA1"})
+    EXPECT_TRUE(std::filesystem::exists(folder / ("Bahn/" + std::string(name)))) << name;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "Bahn"), {}), 4);  // no temporary left
+  EXPECT_TRUE(dialogs.script.messages.empty());
+
+  TempFolder other_folder;
+  TfrmGleisMatrix other(other_folder.Path());
+  other.SetScreenWidth(1280);
+  other.show();
+  other.LoadModell(folder / "Bahn/Test.GLM");  // any file of the model names it
+  EXPECT_EQ(other.ModelName, "Test");
+  EXPECT_EQ(other.Matrix.SaveToLines(), lines);
+  EXPECT_EQ(other.Matrix.Comps.Count(), 8u);
+  EXPECT_EQ(other.edRastCols->text(), "40");
+  EXPECT_EQ(other.edRastRows->text(), "12");
+  EXPECT_EQ(other.cboRaster->currentText(), "32");
+  EXPECT_EQ(other.Picture().size(), QSize(40 * 32, 12 * 32));
+  // One track section per section number of the labels: both labels carry 12.
+  ASSERT_EQ(other.GleisNetz.GAs.Count(), 1);
+  EXPECT_EQ(other.GleisNetz.GAs.Items(0)->Caption, "GA12");
+}
+
+TEST_F(SaveLoad, SavedFilesAreByteExact) {
+  // A model that has more than the editor writes: those sections stay, old control sections go.
+  std::filesystem::create_directory(folder / "Anlage");
+  folder.Write("Anlage/Anlage.INI",
+               "[]\r\nVersion=Quarnel 1.1; Travon 1.0; Mainfile of Model \r\nAutor=Zentavo 20141031\r\n\r\n"
+               "[Modell]\r\nName=Alt\r\nOriginPath=/alt\r\nCaption=Meine Anlage\r\nDescription=Mit Schattenbahnhof\r\n\r\n"
+               "[SignalTimer]\r\nTimer=250\r\n\r\n[lbl999]\r\nClassName=TLabel\r\n\r\n"
+               "[Settings_IFK0]\r\nPort=/dev/ttyUSB0\r\n\r\n");
+  window->LoadModell(folder / "Anlage/Anlage.INI");
+  BuildEveryKind(window->Matrix);
+  SaveAs(folder / "Anlage/Anlage.INI");
+  ASSERT_TRUE(dialogs.script.messages.empty());
+  for (const char* name : {"Anlage.INI", "Anlage.GLM", "Anlage.GA1"}) {
+    const std::string saved = ReplaceAllText(ReadFile(folder / ("Anlage/" + std::string(name))), folder.Path(), "@FOLDER@");
+    const std::string golden = ReadFile(std::string(LAYOUT_GOLDEN_DIR) + "/" + name);
+    EXPECT_EQ(saved, golden) << name;
+    if (std::getenv("LAYOUT_WRITE_GOLDEN")) std::ofstream(std::string(LAYOUT_GOLDEN_DIR) + "/" + name, std::ios::binary) << saved;
+  }
+  // The bitmap: 1280 x 384 pixels of 24 bits, rows padded to 4 bytes, without grid, air lines
+  // and controls; its bytes by their digest.
+  const std::string bmp = ReadFile(folder / "Anlage/Anlage.bmp");
+  EXPECT_EQ(bmp.size(), 54u + 1280u * 3u * 384u);
+  EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(bmp), QCryptographicHash::Sha256).toHex().toStdString(),
+            "5635753473f33d159ff95e315279fa68ebe33670a94bae10d68e2dba6d998d88");
+}
+
+TEST_F(SaveLoad, LoadTakesRasterAndModelTextsFromTheFiles) {
+  std::filesystem::create_directory(folder / "M");
+  auto write_model = [&](const std::string& name, const std::string& modell, int width) {
+    folder.Write("M/" + name + ".INI", "[Modell]\r\nName=" + name + "\r\n" + modell);
+    folder.Write("M/" + name + ".GLM", "<GLMRaster>\r\nWidth=" + std::to_string(width) +
+                                           "\r\nCols=30\r\nRows=10\r\n</GLMRaster>\r\n<GLMItems>\r\n1;1;2;2;0;-1\r\n</GLMItems>\r\n");
+  };
+  write_model("Vierzig", "Caption=Vier\r\nDescription=zig\r\n", 40);
+  write_model("Zwanzig", "", 20);
+  window->LoadModell(folder / "M/Vierzig.ini");
+  EXPECT_EQ(window->cboRaster->currentText(), "40");
+  EXPECT_EQ(window->Matrix.Width, 40);
+  EXPECT_EQ(window->ModelCaption, "Vier");
+  EXPECT_EQ(window->ModelDescription, "zig");
+  // A hand-edited cell size that is no entry: "Kein Raster", the cells stay 20 wide; the texts
+  // of the model before are not carried into this one.
+  window->LoadModell(folder / "M/Zwanzig.INI");
+  EXPECT_EQ(window->cboRaster->currentIndex(), 0);
+  EXPECT_EQ(window->Matrix.Width, 20);
+  EXPECT_EQ(window->Picture().size(), QSize(600, 200));
+  EXPECT_EQ(window->ModelCaption, "");
+  EXPECT_EQ(window->ModelDescription, "");
+  EXPECT_EQ(window->edRastCols->text(), "30");
+
+  // No INI: nothing changes. An INI without a diagram file: the diagram stays, with the new name.
+  window->LoadModell(folder / "M/Fehlt.INI");
+  EXPECT_EQ(window->ModelName, "Zwanzig");
+  folder.Write("M/Nur.INI", "[Modell]\r\nCaption=Nur INI\r\n");
+  window->LoadModell(folder / "M/Nur.INI");
+  EXPECT_EQ(window->ModelName, "Nur");
+  EXPECT_EQ(window->Matrix.Count(), 1u);
+  EXPECT_EQ(window->StatusPanels[2]->text().toStdString(), "Nur on " + folder / "M");
+}
+
+TEST_F(SaveLoad, LoadButtonAsksForTheFileAndCancelChangesNothing) {
+  std::filesystem::create_directory(folder / "M");
+  folder.Write("M/Zwei.INI", "[Modell]\r\nCaption=Zwei\r\n");
+  dialogs.script.inputs.push_back(std::nullopt);
+  window->tbtnLoad->trigger();
+  EXPECT_EQ(window->ModelName, "Modell1");
+  dialogs.script.inputs.push_back(folder / "M/Zwei.INI");
+  window->tbtnLoad->trigger();
+  EXPECT_EQ(window->ModelName, "Zwei");
+  EXPECT_EQ(window->BusyCount, 0);
+  // Cancelling the save dialog writes nothing.
+  dialogs.script.inputs.push_back(std::nullopt);
+  window->tbtnSave->trigger();
+  EXPECT_FALSE(std::filesystem::exists(folder / "M/Zwei.GLM"));
+}
+
+TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {
+  BuildEveryKind(window->Matrix);
+  const std::string ini = ModelFolder() + "/Modell1.INI";
+  SaveAs(ini);
+  ASSERT_TRUE(dialogs.script.messages.empty());
+  const std::string old_ini = ReadFile(ini), old_glm = ReadFile(ModelFolder() + "/Modell1.GLM");
+
+  // The track-section table cannot be written: nothing of the model changes.
+  std::filesystem::create_directory(ModelFolder() + "/.Modell1.saving.GA1");
+  window->tbtnNewMatrix->trigger();
+  SaveAs(ini);
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_NE(dialogs.script.messages[0].find("Modell1.GA1"), std::string::npos) << dialogs.script.messages[0];
+  EXPECT_EQ(ReadFile(ini), old_ini);
+  EXPECT_EQ(ReadFile(ModelFolder() + "/Modell1.GLM"), old_glm);
+  EXPECT_FALSE(std::filesystem::exists(ModelFolder() + "/.Modell1.saving.GLM"));
+
+  // "Neu" then a save empties the diagram, the control sections and the table.
+  std::filesystem::remove(ModelFolder() + "/.Modell1.saving.GA1");
+  SaveAs(ini);
+  TMemIniFile saved(ini);
+  EXPECT_FALSE(saved.SectionExists("lbl1001"));
+  EXPECT_TRUE(saved.SectionExists(""));  // the root section made at the first start stays
+  EXPECT_NE(ReadFile(ModelFolder() + "/Modell1.GLM").find("<GLMItems>\r\n</GLMItems>"), std::string::npos);
+  EXPECT_EQ(ReadFile(ModelFolder() + "/Modell1.GA1").find("GA12"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace travon::test
