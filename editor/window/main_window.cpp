@@ -110,7 +110,7 @@ void TfrmGleisMatrix::CreateToolBars() {
   };
   tbtnCloseForm = command("tbtnCloseForm", "Tschüß!", "X", &TfrmGleisMatrix::tbtnCloseFormClick);
   tbtnNewMatrix = command("tbtnNewMatrix", "Neu", "Neu", &TfrmGleisMatrix::tbtnNewMatrixClick);
-  tbtnLoad = command("tbtnLoad", "Laden von Datei", "Öff", &TfrmGleisMatrix::tbtnLoadClick);
+  tbtnLoad = command("tbtnLoad", "Laden von Datei", "Lad", &TfrmGleisMatrix::tbtnLoadClick);
   tbtnSave = command("tbtnSave", "Speichern nach Datei", "Spei", &TfrmGleisMatrix::tbtnSaveClick);
   ToolBar1->addSeparator();
   cboLayer = new QComboBox(this);
