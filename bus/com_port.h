@@ -110,5 +110,7 @@ std::string SerialDevicePath(const std::string& port);
 // Appends the serial ports that open as terminals and are free (ttyS*, ttyUSB*, ttyACM* and
 // serial/by-id/* below dev_folder, in natural order); returns how many it appended.
 int EnumSerialPorts(std::vector<std::string>* list, const std::string& dev_folder = "/dev");
+// Whether the device opens as a terminal that no other program holds (what EnumSerialPorts offers).
+bool SerialPortOpens(const std::string& path);
 
 }  // namespace travon

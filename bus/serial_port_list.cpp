@@ -75,6 +75,8 @@ std::string SerialDevicePath(const std::string& port) {
   return port;
 }
 
+bool SerialPortOpens(const std::string& path) { return PortIsFree(path); }
+
 int EnumSerialPorts(std::vector<std::string>* list, const std::string& dev_folder) {
   if (list == nullptr) return 0;
   const std::filesystem::path dev(dev_folder);

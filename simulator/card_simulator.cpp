@@ -222,7 +222,15 @@ std::optional<SimAnswer> CardSimulator::AnswerFor(const std::string& request) {
     if (found != cards_.end()) card = found->second;
     responder = responder_;
   }
-  if (card) return card->Respond(request);
+  if (card) {
+    std::optional<SimAnswer> answer = card->Respond(request);
+    if (const std::optional<int> moved = card->TakeNewAddress()) {
+      std::lock_guard lock(lock_);
+      cards_.erase(RequestAddress(request));
+      cards_[*moved] = card;
+    }
+    return answer;
+  }
   if (responder) return responder(request);
   return std::nullopt;
 }

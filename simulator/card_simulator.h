@@ -46,6 +46,8 @@ class SimulatedCard {
   // The answer to a request whose address field (characters 2 and 3) names this card;
   // nullopt gives silence.
   virtual std::optional<SimAnswer> Respond(const std::string& request) = 0;
+  // The bus address the card moved to while answering the last request (address change), once.
+  virtual std::optional<int> TakeNewAddress() { return std::nullopt; }
 };
 
 class CardSimulator {

@@ -1,6 +1,7 @@
 #include "simulator/simulated_cards.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "bus/vex02.h"
 
@@ -49,9 +50,36 @@ std::optional<SimAnswer> SimulatedCardBase::Respond(const std::string& request) 
   r.data = r.hh * 256 + r.ll;
   if (r.kind == '?' && r.code == 0x01) return SimAnswer::Reply("#" + r.aa + "01[" + type_ + "." + version_ + "]");
   const std::lock_guard guard(lock_);
+  if (r.kind == '!' && r.code == 0x02) return ChangeAddress(r);
   std::optional<std::string> reply = Handle(r);
   if (!reply) return std::nullopt;
   return SimAnswer::Reply(*reply);
+}
+
+std::optional<SimAnswer> SimulatedCardBase::ChangeAddress(const Request& r) {
+  if (r.data == 0) {
+    code_sent_ = address_code_ != "00";
+    return SimAnswer::Reply("#" + r.aa + "02" + address_code_ + "00");
+  }
+  if (!code_sent_ || Hex(r.hh, 2) != address_code_ || !confirms_ || r.ll < 1) return std::nullopt;
+  code_sent_ = false;
+  new_address_ = r.ll;
+  return SimAnswer::Reply("#" + Hex(r.ll, 2) + "02" + address_code_ + Hex(r.ll, 2));
+}
+
+std::optional<int> SimulatedCardBase::TakeNewAddress() {
+  const std::lock_guard guard(lock_);
+  return std::exchange(new_address_, std::nullopt);
+}
+
+void SimulatedCardBase::SetAddressCode(const std::string& code) {
+  const std::lock_guard guard(lock_);
+  address_code_ = code;
+}
+
+void SimulatedCardBase::SetConfirmsAddressChange(bool confirms) {
+  const std::lock_guard guard(lock_);
+  confirms_ = confirms;
 }
 
 std::string SimulatedCardBase::Reply(const Request& r, int code, const std::string& data) {

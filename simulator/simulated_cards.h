@@ -18,6 +18,13 @@ class SimulatedCardBase : public SimulatedCard {
  public:
   SimulatedCardBase(std::string type, std::string version);
   std::optional<SimAnswer> Respond(const std::string& request) final;
+  std::optional<int> TakeNewAddress() final;
+
+  // Address change: the card answers "!" AA "020000" with "#" AA "02" code "00" and moves to NN
+  // on "!" AA "02" code NN, confirming from its new address with "#" NN "02" code NN. A code
+  // "00" is no code; a card that does not confirm stays silent on the second request and stays.
+  void SetAddressCode(const std::string& code);
+  void SetConfirmsAddressChange(bool confirms);
 
  protected:
   struct Request {
@@ -36,8 +43,14 @@ class SimulatedCardBase : public SimulatedCard {
   mutable std::mutex lock_;
 
  private:
+  std::optional<SimAnswer> ChangeAddress(const Request& r);
+
   std::string type_;
   std::string version_;
+  std::string address_code_ = "5A";
+  bool confirms_ = true;
+  bool code_sent_ = false;
+  std::optional<int> new_address_;
 };
 
 // Port expansion on the interface card: eight outputs.

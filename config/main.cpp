@@ -1,0 +1,27 @@
+// TravonConfig: finds, configures and tests the cards of a model's bus interfaces.
+#include <QApplication>
+
+#include "config/window/config_window.h"
+#include "core/error_channel.h"
+#include "core/gui/main_thread_pump.h"
+#include "core/gui/qt_dialogs.h"
+#include "core/gui/system_formats.h"
+#include "core/main_thread.h"
+
+int main(int argc, char** argv) {
+  travon::SetMainThread();
+  travon::OpenDebugOutput();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("TravonConfig");
+    travon::InstallMainThreadPump();
+    const auto dialogs = travon::InstallQtDialogs();
+    travon::ApplySystemFormatSeparators();
+    travon::TfrmQuarnelConfig window;
+    window.show();
+    result = QApplication::exec();
+  }
+  travon::CloseDebugOutput();
+  return result;
+}
