@@ -17,8 +17,9 @@ void TakeSeparator(const QString& text, char& separator) {
 
 }  // namespace
 
-void ApplySystemFormatSeparators() {
-  const QLocale locale = QLocale::system();
+void ApplySystemFormatSeparators() { ApplyLocaleFormatSeparators(QLocale::system()); }
+
+void ApplyLocaleFormatSeparators(const QLocale& locale) {
   TFormatSettings settings = FormatSettings();
   TakeSeparator(locale.decimalPoint(), settings.DecimalSeparator);
   TakeSeparator(locale.groupSeparator(), settings.ThousandSeparator);

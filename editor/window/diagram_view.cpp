@@ -3,24 +3,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "core/error_channel.h"
+#include "editor/window/guarded.h"
 #include "editor/window/main_window.h"
 
 namespace travon {
-
-namespace {
-
-// Handlers run inside Qt's event loop: nothing may escape them.
-template <typename Fn>
-void Guarded(const char* name, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    ShowError(std::string("TfrmGleisMatrix.") + name + ": " + e.what(), mkError);
-  }
-}
-
-}  // namespace
 
 DiagramView::DiagramView(TfrmGleisMatrix& form, QWidget* parent) : QWidget(parent), form_(form) {
   setMouseTracking(true);
@@ -56,8 +42,9 @@ void DiagramView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DiagramView::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double click: the double-click handler, then the press as for a click.
-  Guarded("Image1DblClick", [&] { form_.Image1DblClick(); });
+  // The second press of a double click: the double-click handler (left button), then the press
+  // as for a click.
+  if (event->button() == Qt::LeftButton) Guarded("Image1DblClick", [&] { form_.Image1DblClick(); });
   mousePressEvent(event);
 }
 

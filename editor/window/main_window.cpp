@@ -20,6 +20,7 @@
 #include "editor/render/diagram_draw.h"
 #include "editor/render/win_canvas.h"
 #include "editor/window/diagram_view.h"
+#include "editor/window/guarded.h"
 #include "editor/window/props_window.h"
 #include "editor/window/tool_icons.h"
 
@@ -99,13 +100,7 @@ void TfrmGleisMatrix::CreateToolBars() {
     QAction* action = ToolBar1->addAction(GlyphToolIcon(U(glyph)), U(hint));
     action->setObjectName(U(name));
     action->setToolTip(U(hint));
-    connect(action, &QAction::triggered, this, [this, fn, name] {
-      try {
-        (this->*fn)();
-      } catch (const std::exception& e) {
-        ShowError(std::string("TfrmGleisMatrix.") + name + ": " + e.what(), mkError);
-      }
-    });
+    connect(action, &QAction::triggered, this, [this, fn, name] { Guarded(name, [&] { (this->*fn)(); }); });
     return action;
   };
   tbtnCloseForm = command("tbtnCloseForm", "Tschüß!", "X", &TfrmGleisMatrix::tbtnCloseFormClick);
@@ -118,7 +113,7 @@ void TfrmGleisMatrix::CreateToolBars() {
   cboLayer->setFixedWidth(74 + 20);
   cboLayer->setToolTip(U("Auswahl Entwurfsebene"));
   ToolBar1->addWidget(cboLayer);
-  connect(cboLayer, &QComboBox::currentIndexChanged, this, [this] { cboLayerChange(); });
+  connect(cboLayer, &QComboBox::currentIndexChanged, this, [this] { Guarded("cboLayerChange", [this] { cboLayerChange(); }); });
   ToolBar1->addSeparator();
 
   ToolGroup = new QActionGroup(this);
@@ -148,7 +143,7 @@ void TfrmGleisMatrix::CreateToolBars() {
   tbtnStaticText = AddTool("tbtnStaticText", QString(), GlyphToolIcon(U("Abc")));
   tbtnStaticText->setText(U("Statischer Text"));
   tbtnDEL = AddTool("tbtnDEL", U("Hau wech den Sch..."), GlyphToolIcon(U("Del")));
-  connect(tbtnDEL, &QAction::triggered, this, [this] { tbtnDELClick(); });
+  connect(tbtnDEL, &QAction::triggered, this, [this] { Guarded("tbtnDELClick", [this] { tbtnDELClick(); }); });
   tbtnSele->setChecked(true);
   tbtnSelRect->setVisible(false);
 
@@ -161,22 +156,18 @@ void TfrmGleisMatrix::CreateToolBars() {
   cboRaster->setFixedWidth(67 + 30);
   cboRaster->setToolTip(U("Raster Anzeige, Größe"));
   ToolBar2->addWidget(cboRaster);
-  connect(cboRaster, &QComboBox::currentIndexChanged, this, [this] {
-    try {
-      cboRasterChange();
-    } catch (const std::exception& e) {
-      ShowError(std::string("TfrmGleisMatrix.cboRasterChange: ") + e.what(), mkError);
-    }
-  });
+  connect(cboRaster, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded("cboRasterChange", [this] { cboRasterChange(); }); });
 
   auto field = [this](const char* text, int width, const char* hint) {
     auto* edit = new QLineEdit(U(text), this);
     edit->setFixedWidth(width + 16);
     edit->setToolTip(U(hint));
     ToolBar2->addWidget(edit);
-    connect(edit, &QLineEdit::returnPressed, this, [this, edit] { edRastColRowKeyDown(edit); });
+    connect(edit, &QLineEdit::returnPressed, this,
+            [this, edit] { Guarded("edRastColRowKeyDown", [&] { edRastColRowKeyDown(edit); }); });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-      if (!edit->hasFocus()) edRastColRowExit(edit);
+      if (!edit->hasFocus()) Guarded("edRastColRowExit", [&] { edRastColRowExit(edit); });
     });
     return edit;
   };
@@ -185,7 +176,7 @@ void TfrmGleisMatrix::CreateToolBars() {
   tbtnOptions = ToolBar2->addAction(GlyphToolIcon(U("...")), U("Diverse Einstellungen"));
   tbtnOptions->setToolTip(U("Diverse Einstellungen"));
   tbtnOptions->setVisible(false);
-  connect(tbtnOptions, &QAction::triggered, this, [this] { tbtnOptionsClick(); });
+  connect(tbtnOptions, &QAction::triggered, this, [this] { Guarded("tbtnOptionsClick", [this] { tbtnOptionsClick(); }); });
 }
 
 void TfrmGleisMatrix::SetLayerToolsVisible(bool track_layer) {
@@ -204,11 +195,7 @@ void TfrmGleisMatrix::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (Activated) return;
   Activated = true;
-  try {
-    FormActivate();
-  } catch (const std::exception& e) {
-    ShowError(std::string("TfrmGleisMatrix.FormActivate: ") + e.what(), mkError);
-  }
+  Guarded("FormActivate", [this] { FormActivate(); });
 }
 
 void TfrmGleisMatrix::FormActivate() {
