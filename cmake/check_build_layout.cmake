@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # the rules of the tree: the model and bus libraries link no Qt, the painting and rendering
 # libraries no Qt Widgets, and moc runs only for targets that link Qt.
 file(STRINGS ${LAYOUT} lines)
-set(no_qt travon_core travon_bus travon_dispatcher travon_script travon_editor_model travon_simulator TravonSim
+set(no_qt travon_core travon_bus travon_dispatcher travon_script travon_control travon_editor_model travon_simulator TravonSim
            travon_test_support test_editor_model)
 set(no_widgets travon_core_paint travon_editor_render test_editor)
 set(failures "")

@@ -1,0 +1,462 @@
+#include "control/gui/quarnel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <chrono>
+#include <exception>
+
+#include "bus/moduls_list.h"
+#include "bus/rs485_ifc.h"
+#include "bus/base_modul.h"
+#include "bus/bus_master.h"
+#include "control/gui/layout_picture.h"
+#include "control/logic/log_line.h"
+#include "core/date_time_format.h"
+#include "core/dialogs.h"
+#include "core/file_lookup.h"
+#include "core/format_settings.h"
+#include "core/german_formats.h"
+#include "core/ini_file.h"
+#include "core/main_thread.h"
+#include "core/path_utils.h"
+#include "core/reentry_guard.h"
+#include "core/track_network.h"
+#include "dispatcher/dispatcher.h"
+
+namespace travon {
+
+namespace {
+
+constexpr const char* kCaption = "TravonMain.exe:   1.2.2.1 (01.01.2018 17:55:00) ";
+constexpr std::array<int, 5> kPanelWidths{80, 100, 200, 200, 50};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The folder of a file name, without final "/"; "." for a bare name.
+std::string FolderOf(const std::string& file_name) {
+  const auto slash = file_name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return RemovePathDelim(file_name.substr(0, slash));
+}
+
+// Raised by a load step that failed with its own report through the error channel.
+class LoadStepFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+TfrmQuarnel::TfrmQuarnel(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("frmQuarnel");
+  setWindowTitle(kCaption);
+  try {
+    TFormatSettings german;
+    GetGermanFormatSettings(german);
+    ApplyFormatSettings(german);
+  } catch (...) {
+    // the process keeps its formats
+  }
+  error_hook_ = std::make_unique<ScopedErrorHook>(
+      this, [this](const std::string& msg, std::uint8_t kind) { LogHook(msg, kind); });
+  first_activated_ = false;
+  OpenDialog1Folder = RemovePathDelim(BesideProgramFolder());
+  OpenDialog2Folder = OpenDialog1Folder;
+  BuildWindow();
+  PanelShowDown->hide();
+  ShowCoords = true;
+  Memo1->clear();
+  blank_bitmap_ = CreateBlankBitmap();
+  Image1->SetPicture(blank_bitmap_);
+  OnRecord = nullptr;
+  gleis_netz_ = std::make_unique<TGleisNetz>();
+  dispatcher_ = std::make_unique<TBDispatcher>(this);
+  dispatcher_->GleisNetz = gleis_netz_.get();
+}
+
+TfrmQuarnel::~TfrmQuarnel() {
+  try {
+    UnloadModell();
+    SetInterfacesActive(false);
+    // Every interface is off: the bus threads hand nothing over any more; only posted jobs run.
+    const auto until = std::chrono::steady_clock::now() + DestroyPause;
+    WaitRunningJobs([] { return false; }, until);
+    dispatcher_.reset();
+    gleis_netz_.reset();
+  } catch (const std::exception& e) {
+    ShowError(std::string("TfrmQuarnel.FormDestroy: ") + e.what(), mkError);
+  } catch (...) {
+  }
+  // The previous error hook comes back in every case.
+  error_hook_.reset();
+}
+
+TModulsList& TfrmQuarnel::ModulsList() { return *dispatcher_->ModulsList; }
+
+void TfrmQuarnel::BuildWindow() {
+  BuildMenus();
+  BuildToolBar();
+
+  Splitter1 = new QSplitter(Qt::Vertical, this);
+  Splitter1->setObjectName("Splitter1");
+  Splitter1->setHandleWidth(5);
+  Splitter1->setChildrenCollapsible(false);
+
+  ScrollBox1 = new QScrollArea(Splitter1);
+  ScrollBox1->setObjectName("ScrollBox1");
+  ScrollBox1->setWidgetResizable(false);
+  ScrollContent = new QWidget;
+  ScrollContent->setObjectName("ScrollContent");
+  Image1 = new LayoutImage(ScrollContent);
+  Image1->move(0, 0);
+  Image1->OnMouseMove = [this](int x, int y) { ShowCoordinates(x, y); };
+  Image1->OnMouseDown = [this] { ShowCoords = !ShowCoords; };
+  ScrollBox1->setWidget(ScrollContent);
+
+  PanelShowDown = new QLabel("Einen Moment Bitte. Die Anwendung wird herunter gefahren.", ScrollBox1);
+  PanelShowDown->setObjectName("PanelShowDown");
+  QFont notice_font = PanelShowDown->font();
+  notice_font.setPixelSize(16);
+  notice_font.setBold(true);
+  PanelShowDown->setFont(notice_font);
+  PanelShowDown->setStyleSheet("QLabel { color: blue; background: white; border: 1px solid gray; }");
+  PanelShowDown->setAlignment(Qt::AlignCenter);
+  PanelShowDown->setGeometry(20, 20, 520, 60);
+
+  auto* log_pane = new QWidget(Splitter1);
+  auto* log_layout = new QHBoxLayout(log_pane);
+  log_layout->setContentsMargins(0, 0, 0, 0);
+  log_layout->setSpacing(0);
+  Memo1 = new QPlainTextEdit(log_pane);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setToolTip("Kontrollfenster, Fehlermeldungen");
+  btnMemoClear = new QToolButton(log_pane);
+  btnMemoClear->setObjectName("btnMemoClear");
+  btnMemoClear->setText("X");
+  btnMemoClear->setFixedSize(16, 16);
+  connect(btnMemoClear, &QToolButton::clicked, this, [this] { Memo1->clear(); });
+  log_layout->addWidget(Memo1);
+  log_layout->addWidget(btnMemoClear, 0, Qt::AlignTop);
+  Splitter1->addWidget(ScrollBox1);
+  Splitter1->addWidget(log_pane);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  Splitter1->setSizes({400, 100});
+  if (QWidget* handle = Splitter1->handle(1)) handle->setAutoFillBackground(true);
+  setCentralWidget(Splitter1);
+
+  BuildStatusBar();
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+}
+
+void TfrmQuarnel::BuildMenus() {
+  mnuDatei = menuBar()->addMenu("Datei");
+  mnuOeffnen1 = mnuDatei->addAction("&Oeffnen");
+  mnuOeffnen1->setObjectName("mnuOeffnen1");
+  connect(mnuOeffnen1, &QAction::triggered, this, [this] { LoadModell(std::string()); });
+  Beenden1 = mnuDatei->addAction("&Beenden");
+  Beenden1->setObjectName("Beenden1");
+  connect(Beenden1, &QAction::triggered, this, [this] { close(); });
+
+  mnuFahrplan = menuBar()->addMenu("Fahrplan");
+  mnuFahrplanNeu1 = mnuFahrplan->addAction("Neuer Fahrplan");
+  mnuFahrplanNeu1->setObjectName("mnuFahrplanNeu1");
+  mnuFahrplanLaden1 = mnuFahrplan->addAction("Laden");
+  mnuFahrplanLaden1->setObjectName("mnuFahrplanLaden1");
+
+  mnuEinstellungen1 = menuBar()->addMenu("&Einstellungen");
+  mnuEinstellungen1->setObjectName("mnuEinstellungen1");
+  mnuInterfacesActive1 = mnuEinstellungen1->addAction("Interfaces Active");
+  mnuInterfacesActive1->setObjectName("mnuInterfacesActive1");
+  mnuInterfacesActive1->setCheckable(true);
+  // The check mark follows the interfaces' state, not the click.
+  connect(mnuInterfacesActive1, &QAction::triggered, this, [this] { ToggleInterfaces(); });
+  mnuEinstellungen1->addSeparator();
+  mnuShowDispatcher1 = mnuEinstellungen1->addAction("Dispatcher");
+  mnuShowDispatcher1->setObjectName("mnuShowDispatcher1");
+  connect(mnuShowDispatcher1, &QAction::triggered, this, [this] { ShowDispatcherWindow(); });
+}
+
+void TfrmQuarnel::BuildToolBar() {
+  ToolBar1 = addToolBar("ToolBar1");
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setMovable(false);
+  edKoord = new QLineEdit(ToolBar1);
+  edKoord->setObjectName("edKoord");
+  edKoord->setReadOnly(true);
+  edKoord->setFixedWidth(90);
+  ToolBar1->addWidget(edKoord);
+  ComboBox1 = new QComboBox(ToolBar1);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setFixedWidth(308);
+  ToolBar1->addWidget(ComboBox1);
+  auto add_button = [this](QToolButton*& button, const char* name, const char* text, const char* hint) {
+    button = new QToolButton(ToolBar1);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(QString::fromUtf8(hint));
+    ToolBar1->addWidget(button);
+  };
+  add_button(ToolButtonOPEN, "ToolButtonOPEN", "Laden", "Mehere Fahrpläne laden");
+  add_button(ToolButtonRUN, "ToolButtonRUN", "Start", "Alle Fahrpläne starten");
+  add_button(ToolButtonSTOP, "ToolButtonSTOP", "Stop", "Alle Fahrpläne STOP");
+  add_button(ToolButtonPAUSE, "ToolButtonPAUSE", "Pause", "Alle Fahrpläne Pause");
+  add_button(ToolButtonCASCADE, "ToolButtonCASCADE", "Anordnen", "Fahrpläne anordnen");
+}
+
+void TfrmQuarnel::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  bar->setSizeGripEnabled(false);
+  for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
+    auto* panel = new QLabel(bar);
+    panel->setObjectName(QString("StatusPanel%1").arg(i));
+    panel->setFixedWidth(kPanelWidths[i]);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(panel);
+    StatusPanels[i] = panel;
+  }
+  // Releasing a mouse button over panel 0 switches the interfaces.
+  StatusPanels[0]->installEventFilter(this);
+}
+
+QString TfrmQuarnel::PanelText(int index) const {
+  if (index < 0 || index >= static_cast<int>(StatusPanels.size())) return QString();
+  return StatusPanels[static_cast<std::size_t>(index)]->text();
+}
+
+void TfrmQuarnel::SetPanel(int index, const QString& text) {
+  QLabel* panel = StatusPanels[static_cast<std::size_t>(index)];
+  if (panel->text() != text) panel->setText(text);
+}
+
+bool TfrmQuarnel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == StatusPanels[0] && event->type() == QEvent::MouseButtonRelease) {
+    ToggleInterfaces();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (const LiveControl* control = FindLive(watched)) {
+      if (control->kind == LiveKind::Label) lblGADblClick(watched);
+      if (control->kind == LiveKind::ComboBox) cboLSEventDblClick(watched);
+      return control->kind == LiveKind::Label;
+    }
+  }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (const LiveControl* control = FindLive(watched); control && control->kind == LiveKind::Label)
+      lblGAClick(watched);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmQuarnel::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+  move(0, y());
+  resize(desktop.width(), height());
+  if (!first_activated_) {
+    first_activated_ = true;
+    // Queued: the first load also happens where the window is never activated.
+    QTimer::singleShot(0, this, [this] { FirstActivate(); });
+  }
+}
+
+void TfrmQuarnel::FirstActivate() {
+  SetPanel(0, "Getrennt");
+  LoadModell(std::string());
+  const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+  const QImage& picture = Image1->Picture();
+  move(0, y());
+  resize(std::min(picture.width() + 30, desktop.width()), std::min(picture.height() + 200, desktop.height()));
+}
+
+void TfrmQuarnel::ToggleInterfaces() {
+  if (closing_) return;
+  mnuInterfacesActive1->setChecked(SetInterfacesActive(!AnyInterfaceActive()));
+}
+
+void TfrmQuarnel::LoadModell(const std::string& file_name) {
+  UnloadModell();
+  BeginBusy();
+  bool cancelled = false;
+  std::string failure;
+  try {
+    LoadSteps(file_name, cancelled);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unbekannter Fehler";
+  }
+  EndBusy();
+  if (!failure.empty()) {
+    // A half-loaded model is unloaded; the report stays in the log pane.
+    BeginBusy();
+    try {
+      UnloadSteps(false);
+    } catch (const std::exception& e) {
+      ShowError(std::string("TfrmQuarnel.UnloadModell: ") + e.what(), mkError);
+    }
+    EndBusy();
+    model_name_.clear();
+    model_path_.clear();
+    ShowError("TfrmQuarnel.LoadModell: " + failure, mkError);
+  }
+}
+
+void TfrmQuarnel::LoadSteps(std::string file_name, bool& cancelled) {
+  if (file_name.empty() || !FileExistsNoCase(file_name)) {
+    std::optional<std::string> chosen =
+        Dialogs().OpenFileName("Modell oeffnen", OpenDialog1Folder, kOpenDialog1Filter);
+    if (!chosen || chosen->empty()) {
+      cancelled = true;
+      return;
+    }
+    file_name = *chosen;
+  }
+  file_name = FindFileNoCase(file_name);
+  model_path_ = FolderOf(file_name);
+  model_name_ = ExtractFileBaseName(file_name);
+  OpenDialog1Folder = model_path_;
+  OpenDialog2Folder = model_path_;
+  dispatcher_->SetModelPath(model_path_);
+  dispatcher_->SetModelName(model_name_);
+
+  const TMemIniFile ini(file_name);
+  gleis_netz_->LoadFromFile(ChangeFileExtNoCase(file_name, ".*"));
+  dispatcher_->GAUsers->LoadFromFile(file_name);
+  dispatcher_->Bestand->InitFromGAs(gleis_netz_->GAs);
+  dispatcher_->SignalTimer->LoadFromIni(file_name);
+  if (!ModulsList().LoadFromFile(file_name))
+    throw LoadStepFailed("die Interfaces und Module aus \"" + file_name + "\" sind nicht geladen");
+  for (int i = 0; i < ModulsList().InterfaceCount(); ++i) {
+    TRS485IFC* ifc = ModulsList().GetInterface(i);
+    if (ifc == nullptr) continue;
+    ifc->BusMaster->OnReceive = [this](const std::string& data) { BusStatusText(data); };
+    for (int j = 0; j < ifc->Count(); ++j) ifc->Items(j)->SetActive(true);
+  }
+
+  QImage picture = blank_bitmap_;
+  LoadLayoutPicture(picture, ChangeFileExtNoCase(file_name, ".bmp"), *gleis_netz_);
+  Image1->SetPicture(picture, 100);
+  BuildLiveControls(ReadControlSections(ini));
+  Timer1->start();
+}
+
+void TfrmQuarnel::UnloadModell() {
+  BeginBusy();
+  try {
+    UnloadSteps(true);
+  } catch (const std::exception& e) {
+    ShowError(std::string("TfrmQuarnel.UnloadModell: ") + e.what(), mkError);
+  } catch (...) {
+    ShowError("TfrmQuarnel.UnloadModell: unbekannter Fehler", mkError);
+  }
+  EndBusy();
+}
+
+void TfrmQuarnel::UnloadSteps(bool clear_log) {
+  if (clear_log) Memo1->clear();
+  Timer1->stop();
+  polled_controls_.clear();
+  CloseTimetables();
+  SetInterfacesActive(false);
+  FreeLiveControls();
+  Image1->SetPicture(blank_bitmap_);
+  ScrollContent->resize(Image1->size());
+  ModulsList().Clear();
+}
+
+bool TfrmQuarnel::SetInterfacesActive(bool value) {
+  SetPanel(0, QString());
+  SetPanel(1, QString());
+  std::string ports;
+  try {
+    for (int i = 0; i < ModulsList().InterfaceCount(); ++i) {
+      TRS485IFC* ifc = ModulsList().GetInterface(i);
+      if (ifc == nullptr) continue;
+      try {
+        ifc->SetActive(value);
+      } catch (...) {
+        // a port that does not open is reported by the bus master
+      }
+      ports += ifc->GetCom() + ";";
+      SetPanel(1, Q(ports));
+    }
+  } catch (...) {
+    // status panel 0 shows the real state below
+  }
+  const bool active = AnyInterfaceActive();
+  SetPanel(0, active ? "Verbunden" : "Getrennt");
+  mnuInterfacesActive1->setChecked(active);
+  return active;
+}
+
+bool TfrmQuarnel::AnyInterfaceActive() {
+  for (int i = 0; i < ModulsList().InterfaceCount(); ++i) {
+    TRS485IFC* ifc = ModulsList().GetInterface(i);
+    if (ifc != nullptr && ifc->GetActive()) return true;
+  }
+  return false;
+}
+
+void TfrmQuarnel::LogHook(const std::string& msg, std::uint8_t kind) {
+  Memo1->appendPlainText(Q(LogLine(msg, kind, LocalTime(std::chrono::system_clock::now()))));
+}
+
+void TfrmQuarnel::BusStatusText(const std::string& data) {
+  std::string text = data;
+  std::erase(text, '\r');
+  SetPanel(2, Q(text));
+}
+
+void TfrmQuarnel::ReceiveData(const std::string& cmd, const std::string& reply) {
+  SetPanel(3, Q(cmd + " --> " + reply));
+}
+
+void TfrmQuarnel::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    // A second close while the first one pauses: the first one ends the program.
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  PanelShowDown->show();
+  PanelShowDown->raise();
+  Timer1->stop();
+  SetInterfacesActive(false);
+  menuBar()->setEnabled(false);
+  ToolBar1->setEnabled(false);
+  ScrollContent->setEnabled(false);
+  // The notice stays on screen and the window keeps painting through the pause.
+  ProcessMessagesFor(ShutdownPause);
+  event->accept();
+  emit ShutDown();
+}
+
+}  // namespace travon

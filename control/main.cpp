@@ -1,0 +1,33 @@
+// TravonMain, the control program: the main window with the layout picture, then the
+// dispatcher and track-user windows; the program ends when the main window is closed.
+
+#include <QApplication>
+#include <memory>
+
+#include "control/gui/quarnel.h"
+#include "core/error_channel.h"
+#include "core/gui/main_thread_pump.h"
+#include "core/gui/qt_dialogs.h"
+#include "core/main_thread.h"
+
+int main(int argc, char** argv) {
+  travon::SetMainThread();
+  travon::OpenDebugOutput();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    travon::InstallMainThreadPump();
+    const auto dialogs = travon::InstallQtDialogs();
+    auto window = std::make_unique<travon::TfrmQuarnel>();
+    window->CreateDispatcherWindows();
+    QObject::connect(window.get(), &travon::TfrmQuarnel::ShutDown, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window->show();
+    result = app.exec();
+    // The message loop has ended: the debug output closes before the window unloads the model.
+    travon::CloseDebugOutput();
+    window.reset();
+  }
+  return result;
+}

@@ -1,0 +1,532 @@
+// The main window of the control program on real interfaces: the card simulator on
+// pseudo-terminals serves the cards of a test model.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+
+#include "bus/base_modul.h"
+#include "bus/moduls_list.h"
+#include "bus/rs485_ifc.h"
+#include "control/gui/layout_picture.h"
+#include "control/gui/quarnel.h"
+#include "core/error_channel.h"
+#include "core/format_settings.h"
+#include "core/gui/speedi.h"
+#include "core/main_thread.h"
+#include "core/paint/colors.h"
+#include "dispatcher/dispatcher.h"
+#include "tests/control/control_model.h"
+#include "tests/support/error_log.h"
+#include "tests/support/scripted_dialogs.h"
+
+namespace travon {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int32_t kRed = 0x0000FF;
+constexpr std::int32_t kYellow = 0x00FFFF;
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ProcessMessagesFor(5ms);
+  }
+  return true;
+}
+
+std::int32_t Background(QWidget* widget) { return QColorToTColor(widget->palette().color(QPalette::Window)); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_formats_ = FormatSettings(); }
+  void TearDown() override {
+    window.reset();
+    ApplyFormatSettings(saved_formats_);
+  }
+
+  void MakeWindow() {
+    window = std::make_unique<TfrmQuarnel>();
+    window->ShutdownPause = 0ms;
+    window->DestroyPause = 0ms;
+  }
+
+  // The test layout on both simulators, with three track sections.
+  void WriteLayout() {
+    model.AddInterface(sims.first.PortName(), {{"TDUN01", 0x0A}, {"TVEX02", 0x30}});
+    model.AddInterface(sims.second.PortName(), {{"TIFCPORTS", 0x21}});
+    model.AddSections(test::EveryKindOfControl());
+    model.SetTrackSections(3);
+    model.SetBitmap(400, 200);
+    model.AddPicture("Signal.bmp", 16, 12);
+    model.Write();
+  }
+
+  std::string Log() const { return window->Memo1->toPlainText().toStdString(); }
+  int LogLines() const { return Log().empty() ? 0 : window->Memo1->document()->blockCount(); }
+
+  template <class W>
+  W* Control(const char* name) const {
+    return window->ScrollContent->findChild<W*>(name);
+  }
+
+  bool FrameArrives(test::CardSimulator& sim, const std::string& frame) {
+    return WaitUntil([&] {
+      const auto texts = sim.FrameTexts();
+      return std::find(texts.begin(), texts.end(), frame) != texts.end();
+    });
+  }
+
+  testing::ScopedScriptedDialogs dialogs;
+  test::LayoutSimulators sims;
+  test::ControlModel model;
+  std::unique_ptr<TfrmQuarnel> window;
+
+ private:
+  TFormatSettings saved_formats_;
+};
+
+TEST_F(MainWindowTest, ModelWithEveryKindOfControlLoadsDisconnectedAndPolling) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(window->ModelName(), "Anlage");
+  EXPECT_EQ(window->ModelPath(), model.Folder().Path());
+  EXPECT_EQ(window->PanelText(0), "Getrennt");
+  EXPECT_TRUE(window->Timer1->isActive());
+  EXPECT_FALSE(window->IsBusy());
+  ASSERT_EQ(window->ModulsList().InterfaceCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    TRS485IFC* ifc = window->ModulsList().GetInterface(i);
+    EXPECT_FALSE(ifc->GetActive());
+    for (int j = 0; j < ifc->Count(); ++j) EXPECT_TRUE(ifc->Items(j)->Active) << "interface " << i << " card " << j;
+  }
+  const TGLAUBestand& bestand = *window->Dispatcher().Bestand;
+  ASSERT_EQ(bestand.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bestand.Item(i).Value, 0);
+
+  EXPECT_EQ(window->Image1->Picture().size(), QSize(400, 200));
+  EXPECT_EQ(window->LayoutControls().size(), 9u);
+  EXPECT_EQ(window->PolledControls().size(), 3u);
+
+  auto* wa = Control<QToolButton>("btnWA1001");
+  ASSERT_NE(wa, nullptr);
+  EXPECT_EQ(wa->text(), "o");
+  EXPECT_EQ(wa->geometry(), QRect(20, 10, 22, 22));
+  EXPECT_EQ(wa->toolTip(), "WA003003");
+  EXPECT_EQ(Control<QToolButton>("btnWK1002")->text(), "--^--");
+  EXPECT_EQ(Control<QPushButton>("btnLA1003")->text(), "Licht");
+  auto* speedi = Control<TSpeedi>("Speedi1004");
+  ASSERT_NE(speedi, nullptr);
+  EXPECT_EQ(speedi->Speed(), 14);
+  EXPECT_EQ(speedi->ButtonStatus(), 2);
+  EXPECT_EQ(speedi->size(), QSize(184, 24));
+  auto* combo = Control<QComboBox>("cboLSEvent1005");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->currentText(), "AUS");
+  auto* label = Control<QLabel>("lblGA_1_lbl1006");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "GAm-nn-k");
+  EXPECT_EQ(Background(label), kYellow);
+  EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+  auto* picture = Control<QLabel>("bmp1009");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->size(), QSize(16, 12));
+
+  // The first tick replaces the INI captions by the track sections; nothing is connected, so
+  // the colours stay.
+  window->Timer1Timer();
+  EXPECT_EQ(label->text(), "GA1");
+  EXPECT_EQ(Control<QLabel>("lblGA_2_lbl1007")->text(), "GA2");
+  EXPECT_EQ(Background(label), kYellow);
+  window->Dispatcher().Bestand->Put(2, 7);
+  window->Timer1Timer();
+  EXPECT_EQ(Control<QLabel>("lblGA_2_lbl1007")->text(), "GA2 = 7");
+}
+
+TEST_F(MainWindowTest, SectionsBecomeControlsWithTheirNamesAndSizes) {
+  model.AddSections({
+      {"lblNeg", {"ClassName=TLabel", "Hint=GBM000A01", "GANr=-5"}},
+      {"btnHalf", {"ClassName=TButton", "Hint=LA003001", "HeightWidth=5"}},
+      {"btnNone", {"ClassName=TButton", "Hint=LA003002"}},
+      {"btnLower", {"ClassName=tbutton", "Hint=LA003002"}},
+      {"sttText", {"ClassName=TStaticText", "Caption=Bahnhof Nord", "TopLeft=7,9"}},
+  });
+  model.Write();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+
+  EXPECT_EQ(window->LayoutControls().size(), 4u);  // "tbutton" names no control
+  auto* label = Control<QLabel>("lblGA_0_lblNeg");
+  ASSERT_NE(label, nullptr);
+  window->Timer1Timer();
+  EXPECT_EQ(label->text(), "GA0");
+  EXPECT_EQ(Control<QPushButton>("btnHalf")->size(), QSize(10, 5));
+  EXPECT_EQ(Control<QPushButton>("btnNone")->size(), QSize(0, 0));
+  QLabel* text = nullptr;
+  for (QLabel* candidate : window->ScrollContent->findChildren<QLabel*>())
+    if (candidate->text() == "Bahnhof Nord") text = candidate;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->pos(), QPoint(9, 7));
+  EXPECT_EQ(text->height(), 24);
+  EXPECT_TRUE(text->font().bold() && text->font().italic());
+  EXPECT_EQ(QColorToTColor(text->palette().color(QPalette::WindowText)), 0x800000);
+}
+
+TEST_F(MainWindowTest, CancelAtTheFirstLoadLeavesTheBlankPicture) {
+  MakeWindow();
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return window->PanelText(0) == "Getrennt" && !window->IsBusy(); }));
+  ProcessMessagesFor(20ms);
+  EXPECT_EQ(window->Image1->Picture().size(), QSize(200, 100));
+  EXPECT_EQ(window->Image1->Picture().pixelColor(0, 0), TColorToQColor(0xF0FBFF));
+  const QSize desktop = window->screen()->geometry().size();
+  EXPECT_EQ(window->size(), QSize(std::min(230, desktop.width()), std::min(300, desktop.height())));
+  EXPECT_FALSE(window->Timer1->isActive());
+  EXPECT_TRUE(window->LayoutControls().empty());
+
+  // "Oeffnen" asks again.
+  WriteLayout();
+  dialogs.script.inputs.push_back(model.IniPath());
+  window->mnuOeffnen1->trigger();
+  EXPECT_TRUE(window->Timer1->isActive());
+  EXPECT_EQ(window->LayoutControls().size(), 9u);
+}
+
+TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
+  model.SetBitmap(300, 150);
+  model.Write();
+  dialogs.script.inputs.push_back(model.IniPath());
+  MakeWindow();
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return window->Timer1->isActive(); }));
+  ProcessMessagesFor(20ms);
+  EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 150));
+  const QSize desktop = window->screen()->geometry().size();
+  EXPECT_EQ(window->size(), QSize(std::min(330, desktop.width()), std::min(350, desktop.height())));
+}
+
+TEST_F(MainWindowTest, OneInterfaceOnAMissingDeviceTheOtherConnects) {
+  const std::string missing = "/dev/travon-test-no-such-device";
+  model.AddInterface(missing, {{"TDUN01", 0x0A}});
+  model.AddInterface(sims.second.PortName(), {{"TIFCPORTS", 0x21}});
+  model.Write();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  ASSERT_EQ(Log(), "");
+
+  EXPECT_TRUE(window->SetInterfacesActive(true));
+  EXPECT_EQ(window->PanelText(0), "Verbunden");
+  EXPECT_EQ(window->PanelText(1).toStdString(), missing + ";" + sims.second.PortName() + ";");
+  EXPECT_TRUE(window->mnuInterfacesActive1->isChecked());
+  const std::string log = Log();
+  EXPECT_NE(log.find("| "), std::string::npos) << log;  // an error line of the bus master
+  EXPECT_NE(log.find(missing), std::string::npos) << log;
+  EXPECT_FALSE(window->ModulsList().GetInterface(0)->GetActive());
+  EXPECT_TRUE(window->ModulsList().GetInterface(1)->GetActive());
+
+  // The menu entry switches them off again.
+  window->mnuInterfacesActive1->trigger();
+  EXPECT_EQ(window->PanelText(0), "Getrennt");
+  EXPECT_FALSE(window->mnuInterfacesActive1->isChecked());
+  EXPECT_FALSE(window->AnyInterfaceActive());
+}
+
+TEST_F(MainWindowTest, OpeningAnotherModelWhileConnectedStartsItDisconnected) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+  window->LogHook("alt", mkText);
+  dialogs.script.inputs.push_back(model.IniPath());
+  window->mnuOeffnen1->trigger();
+  EXPECT_EQ(window->PanelText(0), "Getrennt");
+  EXPECT_FALSE(window->mnuInterfacesActive1->isChecked());
+  EXPECT_FALSE(window->AnyInterfaceActive());
+  EXPECT_EQ(Log(), "");  // every load empties the log pane
+  EXPECT_TRUE(window->Timer1->isActive());
+}
+
+// What each live control queues on the wire and records for a recording timetable window.
+TEST_F(MainWindowTest, EveryLiveControlSendsItsRequestAndRecordsItsLine) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  std::vector<std::string> records;
+  window->OnRecord = [&](const std::string& line) { records.push_back(line); };
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+
+  auto* speedi = Control<TSpeedi>("Speedi1004");
+  auto* combo = Control<QComboBox>("cboLSEvent1005");
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    test::CardSimulator* sim;
+    std::string frame;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {"turnout button", [&] { Control<QToolButton>("btnWA1001")->click(); }, &sims.first, "!30330001",
+       "\t!TRIGGERN(0,$30,3)"},
+      {"uncoupler button", [&] { Control<QToolButton>("btnWK1002")->click(); }, &sims.first, "!30340001",
+       "\t!TRIGGERN(0,$30,4)"},
+      {"push button", [&] { Control<QPushButton>("btnLA1003")->click(); }, &sims.second, "!21120001",
+       "\t!TOGGELN(1,$21,2)"},
+      {"throttle forward", [&] { speedi->btnVor->click(); }, &sims.first, "!0A2003CE", "\t!FAHRSTUFE(0,$0A,3,14)"},
+      {"throttle backward", [&] { speedi->btnRueck->click(); }, &sims.first, "!0A20034E",
+       "\t!FAHRSTUFE(0,$0A,3,-14)"},
+      {"throttle stop", [&] { speedi->btnStop->click(); }, &sims.first, "!0A20030E", "\t!FAHRSTUFE(0,$0A,3,0)"},
+      {"throttle speed",
+       [&] {
+         speedi->SetButtonStatus(3);
+         speedi->tbSpeed->setValue(20);
+       },
+       &sims.first, "!0A2003D4", "\t!FAHRSTUFE(0,$0A,3,20)"},
+      {"selector FSTOP",
+       [&] {
+         combo->setCurrentIndex(2);
+         emit combo->activated(2);
+       },
+       &sims.first, "!0A520503", "\t!SENSORSTOP(0,$0A,5,FSTOP)"},
+      {"selector BSTOP",
+       [&] {
+         combo->setCurrentIndex(1);
+         emit combo->activated(1);
+       },
+       &sims.first, "!0A520501", "\t!SENSORSTOP(0,$0A,5,BSTOP)"},
+      {"selector AUS",
+       [&] {
+         combo->setCurrentIndex(0);
+         emit combo->activated(0);
+       },
+       &sims.first, "!0A520500", "\t!SENSORSTOP(0,$0A,5,AUS)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    records.clear();
+    c.act();
+    EXPECT_TRUE(FrameArrives(*c.sim, c.frame)) << c.frame;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], c.record);
+  }
+  EXPECT_EQ(window->PanelText(4), "LS000A05");
+  // The raw requests' replies reach status panel 3.
+  EXPECT_TRUE(WaitUntil([&] { return window->PanelText(3).startsWith("!0A520500 --> "); }))
+      << window->PanelText(3).toStdString();
+  EXPECT_FALSE(window->PanelText(2).isEmpty());  // the last text received on a bus
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(MainWindowTest, DoubleClicksRecordWaitBlocksWithDistinctLabels) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  std::vector<std::string> records;
+  // Without a recording window a double click does nothing.
+  QTest::mouseDClick(Control<QLabel>("lblGA_1_lbl1006"), Qt::LeftButton);
+  window->OnRecord = [&](const std::string& line) { records.push_back(line); };
+  QTest::mouseDClick(Control<QLabel>("lblGA_1_lbl1006"), Qt::LeftButton);
+  QTest::mouseDClick(Control<QComboBox>("cboLSEvent1005"), Qt::LeftButton);
+  window->Speedi1DblClick(Control<TSpeedi>("Speedi1004"));
+  ASSERT_EQ(records.size(), 3u);
+
+  std::vector<std::string> labels;
+  const std::vector<std::pair<std::string, std::string>> queries = {
+      {"LET GBM = ?GBM(0,$0A,1)", "IF GBM = 0 THEN "},
+      {"LET LS = ?SENSOR(0,$0A,5)", "IF LS = 0 THEN "},
+      {"LET GBM = ?GBM(0,$0A,3)", "IF GBM = 0 THEN "},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string& block = records[i];
+    ASSERT_EQ(block.rfind(":M_", 0), 0u) << block;
+    const std::string label = block.substr(1, block.find('\t') - 1);
+    EXPECT_EQ(block, ":" + label + "\t" + queries[i].first + "\r\n\t" + queries[i].second + "\r\n\tGOTO " + label);
+    labels.push_back(label);
+  }
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(std::unique(labels.begin(), labels.end()), labels.end()) << "each GOTO needs its own label";
+  EXPECT_EQ(window->PanelText(4), "FR000A03");
+}
+
+TEST_F(MainWindowTest, DisconnectedControlsStillRecordButSendNothing) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  std::vector<std::string> records;
+  window->OnRecord = [&](const std::string& line) { records.push_back(line); };
+  sims.first.ClearFrames();
+  Control<QToolButton>("btnWA1001")->click();
+  ProcessMessagesFor(50ms);
+  EXPECT_EQ(sims.first.FrameCount(), 0u);
+  EXPECT_EQ(records, std::vector<std::string>{"\t!TRIGGERN(0,$30,3)"});
+  window->Timer1Timer();
+  QPalette handle = window->Splitter1->handle(1)->palette();
+  EXPECT_EQ(QColorToTColor(handle.color(QPalette::Window)), kRed);  // red while a window records
+}
+
+TEST_F(MainWindowTest, PollingColoursFollowTheSimulatedDetectors) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+  auto* first = Control<QLabel>("lblGA_1_lbl1006");
+  auto* second = Control<QLabel>("lblGA_2_lbl1007");
+  auto* combo = Control<QComboBox>("cboLSEvent1005");
+
+  sims.dun01->SetDetectors(0x01);
+  EXPECT_TRUE(WaitUntil([&] { return Background(first) == kRed; }));
+  EXPECT_EQ(Background(second), kYellow);
+  // A light barrier whose bit is clear answers 1: the selector shows yellow.
+  EXPECT_EQ(QColorToTColor(combo->palette().color(QPalette::Button)), kYellow);
+
+  sims.dun01->SetDetectors(0x02);
+  sims.dun01->SetLightBarriers(0x10);  // light barrier 5 interrupted
+  EXPECT_TRUE(WaitUntil([&] { return Background(second) == kRed && Background(first) == kYellow; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return combo->palette().color(QPalette::Button) == QApplication::palette().color(QPalette::Base);
+  }));
+
+  // Disconnected, the labels keep their colours but follow the reservations.
+  window->SetInterfacesActive(false);
+  sims.dun01->SetDetectors(0x00);
+  window->Dispatcher().Bestand->Put(2, 3);
+  window->Timer1Timer();
+  EXPECT_EQ(Background(second), kRed);
+  EXPECT_EQ(second->text(), "GA2 = 3");
+}
+
+TEST_F(MainWindowTest, UnusableHintsAreReportedOnceWhenBuilt) {
+  model.AddInterface(sims.first.PortName(), {{"TDUN01", 0x0A}, {"TVEX02", 0x30}});
+  model.AddSections({
+      {"lblDefault", {"ClassName=TLabel", "Hint=GBM002000", "GANr=1"}},
+      {"btnShort", {"ClassName=TSpeedButton", "Hint=WA0"}},
+      {"btnNoHex", {"ClassName=TButton", "Hint=LA00ZZ01"}},
+      {"SpeediBad", {"ClassName=TSpeedi", "Hint=FR"}},
+  });
+  model.Write();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  EXPECT_EQ(LogLines(), 4) << Log();
+  EXPECT_NE(Log().find("GBM002000"), std::string::npos);
+  EXPECT_TRUE(window->Timer1->isActive());
+
+  std::vector<std::string> records;
+  window->OnRecord = [&](const std::string& line) { records.push_back(line); };
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+  sims.first.ClearFrames();
+  Control<QToolButton>("btnShort")->click();
+  Control<QPushButton>("btnNoHex")->click();
+  Control<TSpeedi>("SpeediBad")->btnVor->click();
+  ProcessMessagesFor(300ms);  // polling runs meanwhile
+  EXPECT_TRUE(records.empty());
+  for (const std::string& frame : sims.first.FrameTexts()) EXPECT_NE(frame[0], '!') << frame;  // polls only
+  EXPECT_EQ(LogLines(), 4) << Log();  // the label asks nothing, so nothing is reported per tick
+}
+
+TEST_F(MainWindowTest, ALoadFailingAtItsInterfaceStepLeavesNoModelLoaded) {
+  model.AddInterface(sims.first.PortName(), {{"TDUN01", 0x0A}});
+  model.AddSections(test::EveryKindOfControl());
+  model.SetBitmap(400, 200);
+  model.AddRawLines("[Settings_IFK1]\r\nClassName=TSer485BusIFC\r\nIFCNr=1\r\nBaud=-1\r\n");
+  model.Write();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+
+  EXPECT_NE(Log().find("Baud"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("TfrmQuarnel.LoadModell: "), std::string::npos) << Log();
+  EXPECT_FALSE(window->Timer1->isActive());
+  EXPECT_EQ(window->PanelText(0), "Getrennt");
+  EXPECT_TRUE(window->LayoutControls().empty());
+  EXPECT_EQ(window->ModulsList().Count(), 0);
+  EXPECT_EQ(window->Image1->Picture().size(), QSize(200, 100));
+  EXPECT_FALSE(window->IsBusy());
+}
+
+TEST_F(MainWindowTest, UnloadFreesTheControlsOnceTheirHandlerHasReturned) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  const std::vector<QPointer<QWidget>> controls = window->LayoutControls();
+  // An unload started from a control's own handler (a timetable's command, a menu) must not
+  // free the control under it.
+  auto* button = Control<QToolButton>("btnWA1001");
+  QObject::connect(button, &QToolButton::clicked, window.get(), [this] { window->UnloadModell(); });
+  button->click();
+  EXPECT_TRUE(window->LayoutControls().empty());
+  EXPECT_TRUE(window->PolledControls().empty());
+  EXPECT_EQ(window->ModulsList().Count(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const QPointer<QWidget>& control : controls) EXPECT_TRUE(control.isNull());
+}
+
+TEST_F(MainWindowTest, ShutdownWithActiveInterfacesReturns) {
+  WriteLayout();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  window->show();
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+  bool shut_down = false;
+  QObject::connect(window.get(), &TfrmQuarnel::ShutDown, [&] { shut_down = true; });
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(shut_down);
+  EXPECT_FALSE(window->AnyInterfaceActive());
+  EXPECT_FALSE(window->Timer1->isActive());
+  EXPECT_FALSE(window->PanelShowDown->isHidden());
+  window.reset();  // unloads, frees the dispatcher and the track network
+}
+
+TEST_F(MainWindowTest, ErrorsGoToTheLogPaneWithDateAndTimeAndTheHookComesBack) {
+  test::ErrorLog outer;
+  MakeWindow();
+  ShowError("Fehler A", mkError);
+  ShowError("Text B", mkText);
+  const std::string log = Log();
+  EXPECT_NE(log.find("| Fehler A\n"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "\nText B");
+  EXPECT_TRUE(outer.entries.empty());
+  window->btnMemoClear->click();
+  EXPECT_EQ(Log(), "");
+  window.reset();
+  ShowError("danach", mkError);
+  ASSERT_EQ(outer.entries.size(), 1u);
+}
+
+TEST_F(MainWindowTest, CoordinatesFollowTheMouseUntilAClickTogglesThem) {
+  MakeWindow();
+  auto send = [&](QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), window->Image1->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->Image1, &event);
+  };
+  send(QEvent::MouseMove, {12, 34});
+  EXPECT_EQ(window->edKoord->text(), "  12,   34");
+  send(QEvent::MouseButtonPress, {12, 34});
+  send(QEvent::MouseMove, {50, 60});
+  EXPECT_EQ(window->edKoord->text(), "  12,   34");
+  send(QEvent::MouseButtonPress, {50, 60});
+  send(QEvent::MouseMove, {1000, 7});
+  EXPECT_EQ(window->edKoord->text(), "1000,    7");
+}
+
+}  // namespace
+}  // namespace travon
