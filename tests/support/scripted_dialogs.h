@@ -2,6 +2,7 @@
 // A dialog provider for tests: records every dialog and answers from a script.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,12 +17,17 @@ struct ScriptedDialogs {
   std::vector<std::string> questions;  // texts of Ask, in order
   std::deque<MsgResult> answers;       // answers of Ask; Cancel when used up
   std::deque<std::optional<std::string>> inputs;  // answers of InputQuery and the file dialogs
+  // Run while a message box is open, as the event loop of a real box runs timers and activations.
+  std::function<void()> while_message_open;
 };
 
 class ScriptedDialogProvider final : public DialogProvider {
  public:
   explicit ScriptedDialogProvider(ScriptedDialogs& script) : script_(script) {}
-  void ShowMessage(const std::string& text) override { script_.messages.push_back(text); }
+  void ShowMessage(const std::string& text) override {
+    script_.messages.push_back(text);
+    if (script_.while_message_open) script_.while_message_open();
+  }
   MsgResult Ask(const std::string&, const std::string& text, MsgButtons) override {
     script_.questions.push_back(text);
     return Next(script_.answers, MsgResult::Cancel);
