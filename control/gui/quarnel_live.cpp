@@ -13,6 +13,7 @@
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
 #include "control/gui/layout_picture.h"
+#include "control/gui/live_widgets.h"
 #include "control/gui/quarnel.h"
 #include "control/logic/poll_rules.h"
 #include "core/conversions.h"
@@ -165,22 +166,21 @@ QWidget* TfrmQuarnel::BuildLiveControl(const ControlSection& section) {
       break;
     }
     case LiveKind::ComboBox: {
-      auto* combo = new QComboBox(ScrollContent);
+      auto* combo = new LiveComboBox(ScrollContent);
+      combo->SetBackgroundColor(kWindowColor);
       combo->addItems({"AUS", "BSTOP", "FSTOP"});
       combo->setCurrentIndex(0);
       combo->setToolTip(hint);
       combo->setGeometry(left, top, section.width, section.height);
-      combo->setAutoFillBackground(true);
       connect(combo, &QComboBox::activated, this, [this, combo] { cboLSEventChange(combo); });
       combo->installEventFilter(this);
       widget = combo;
       break;
     }
     case LiveKind::Label: {
-      auto* label = new QLabel(Q(section.caption), ScrollContent);
+      auto* label = new LiveLabel(Q(section.caption), ScrollContent);
       label->setAlignment(Qt::AlignCenter);
-      label->setAutoFillBackground(true);
-      SetBackground(label, kYellow);
+      label->SetBackgroundColor(kYellow);
       label->setToolTip(hint);
       label->setGeometry(left, top, section.width, section.height);
       label->installEventFilter(this);
@@ -340,8 +340,10 @@ void TfrmQuarnel::cboLSEventDblClick(QObject* sender) {
 void TfrmQuarnel::SetPolledColor(PolledControl& control, std::int32_t color) {
   if (control.color == color) return;
   control.color = color;
-  SetBackground(control.widget, color);
-  control.widget->update();
+  if (control.is_label)
+    static_cast<LiveLabel*>(control.widget.data())->SetBackgroundColor(color);
+  else
+    static_cast<LiveComboBox*>(control.widget.data())->SetBackgroundColor(color);
 }
 
 void TfrmQuarnel::UpdateSplitterColor() {

@@ -23,6 +23,7 @@
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
 #include "control/gui/layout_picture.h"
+#include "control/gui/live_widgets.h"
 #include "control/gui/quarnel.h"
 #include "core/error_channel.h"
 #include "core/format_settings.h"
@@ -41,6 +42,7 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t kRed = 0x0000FF;
 constexpr std::int32_t kYellow = 0x00FFFF;
+constexpr std::int32_t kWindowColor = static_cast<std::int32_t>(0xFF000005);  // the system's window colour
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -51,7 +53,12 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return true;
 }
 
-std::int32_t Background(QWidget* widget) { return QColorToTColor(widget->palette().color(QPalette::Window)); }
+// The background colour the polling gave a label or selector.
+std::int32_t Background(QWidget* widget) {
+  if (auto* label = qobject_cast<LiveLabel*>(widget)) return label->BackgroundColor();
+  if (auto* combo = qobject_cast<LiveComboBox*>(widget)) return combo->BackgroundColor();
+  return -1;
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -396,14 +403,12 @@ TEST_F(MainWindowTest, PollingColoursFollowTheSimulatedDetectors) {
   EXPECT_TRUE(WaitUntil([&] { return Background(first) == kRed; }));
   EXPECT_EQ(Background(second), kYellow);
   // A light barrier whose bit is clear answers 1: the selector shows yellow.
-  EXPECT_EQ(QColorToTColor(combo->palette().color(QPalette::Button)), kYellow);
+  EXPECT_EQ(Background(combo), kYellow);
 
   sims.dun01->SetDetectors(0x02);
   sims.dun01->SetLightBarriers(0x10);  // light barrier 5 interrupted
   EXPECT_TRUE(WaitUntil([&] { return Background(second) == kRed && Background(first) == kYellow; }));
-  EXPECT_TRUE(WaitUntil([&] {
-    return combo->palette().color(QPalette::Button) == QApplication::palette().color(QPalette::Base);
-  }));
+  EXPECT_TRUE(WaitUntil([&] { return Background(combo) == kWindowColor; }));
 
   // Disconnected, the labels keep their colours but follow the reservations.
   window->SetInterfacesActive(false);
