@@ -1,34 +1,131 @@
+// The configuration main window, offscreen, with the card simulator behind its interfaces.
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "bus/base_modul.h"
 #include "bus/bus_master.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
+#include "config/bus_ops/card_search.h"
 #include "config/window/config_window.h"
+#include "core/ini_file.h"
+#include "core/main_thread.h"
+#include "tests/support/card_simulator.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
 
+using test::CardSimulator;
 using test::TempFolder;
+
+std::string Text(const QString& text) { return text.toStdString(); }
+
+// A model file: one interface section per given port ("" for none) with the given cards.
+struct ModelIfc {
+  std::string com;
+  std::vector<std::pair<std::string, std::string>> cards;  // class name, address
+  std::string extra;                                       // further lines of the interface section
+};
+
+std::string ModelText(const std::vector<ModelIfc>& interfaces, const std::string& foreign = "") {
+  std::string text = "[]\r\nVersion=Quarnel 1.1\r\n[Modell]\r\nName=M\r\nCaption=Anlage\r\nDescription=Keller\r\n";
+  text += foreign;
+  for (std::size_t i = 0; i < interfaces.size(); ++i) {
+    const ModelIfc& ifc = interfaces[i];
+    const std::string n = std::to_string(i);
+    text += "[Settings_IFK" + n + "]\r\nClassName=TSer485BusIFC\r\nCom=" + ifc.com + "\r\n" + (ifc.extra.find("Baud=") == std::string::npos ? "Baud=9600\r\n" : "") + "ModulCount=" +
+            std::to_string(ifc.cards.size()) + "\r\nIFCNr=" + n + "\r\n" + ifc.extra;
+    for (std::size_t j = 0; j < ifc.cards.size(); ++j) {
+      text += "[Modul_" + n + "_" + std::to_string(j) + "]\r\nAdresse=" + ifc.cards[j].second +
+              "\r\nClassName=" + ifc.cards[j].first + "\r\nIFCNr=" + n + "\r\n";
+    }
+  }
+  return text;
+}
+
+// Runs the event loop until done() or a few seconds have passed.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ProcessMessagesFor(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A card dialog that records how it is bound and let go.
+class ProbeDialog : public TCardDialog {
+ public:
+  explicit ProbeDialog(int& detached) : detached_(detached) {
+    timer_ = new QTimer(this);
+    timer_->start(1000);
+  }
+  void SetModule(TBaseModul* card) override {
+    TCardDialog::SetModule(card);
+    card->OnChange = [this](TBaseModul*) { ++changes; };
+  }
+  void Detach() override {
+    ++detached_;
+    TCardDialog::Detach();
+  }
+  QTimer* timer_;
+  int changes = 0;
+
+ private:
+  int& detached_;
+};
 
 class ConfigWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = std::make_unique<TfrmQuarnelConfig>();
+    window = std::make_unique<TfrmQuarnelConfig>([this](const std::string& class_name) -> std::unique_ptr<TCardDialog> {
+      made.push_back(class_name);
+      auto dialog = std::make_unique<ProbeDialog>(detached);
+      probes.push_back(dialog.get());
+      return dialog;
+    });
     window->ProgramFolder = folder.Path();
     window->ShutdownPause = std::chrono::milliseconds(0);
   }
   void TearDown() override { window.reset(); }
 
+  // Loads a model file written from the text (after the first activation, as a user would).
+  void Load(const std::string& text, const std::string& name = "M.INI") {
+    window->FormActivate();
+    folder.Write(name, text);
+    window->LoadModell(folder / name);
+  }
+  QTreeWidgetItem* Node(int top, int child = -1) {
+    QTreeWidgetItem* node = window->VSTModuls->topLevelItem(top);
+    return child < 0 || node == nullptr ? node : node->child(child);
+  }
+  void Select(QTreeWidgetItem* node) { window->VSTModuls->setCurrentItem(node); }
+  TRS485IFC* Ifc(int index) { return window->ModuleList().GetInterface(index); }
+
   TempFolder folder;
   testing::ScopedScriptedDialogs dialogs;
   std::unique_ptr<TfrmQuarnelConfig> window;
+  std::vector<std::string> made;
+  std::vector<QPointer<ProbeDialog>> probes;
+  int detached = 0;
 };
 
 TEST_F(ConfigWindowTest, FirstStartInAnEmptyFolderCreatesModell1AndShowsIfc0) {
@@ -36,10 +133,278 @@ TEST_F(ConfigWindowTest, FirstStartInAnEmptyFolderCreatesModell1AndShowsIfc0) {
   EXPECT_TRUE(std::filesystem::exists(folder / "Modell1/Modell1.INI"));
   ASSERT_EQ(window->ModuleList().InterfaceCount(), 1);
   ASSERT_EQ(window->VSTModuls->topLevelItemCount(), 1);
-  EXPECT_EQ(window->VSTModuls->topLevelItem(0)->text(0), "IFC(0) ");
-  EXPECT_EQ(window->lblIFC->text(), "IFC(0) ");
-  EXPECT_EQ(window->StatusPanels[2]->text().toStdString(), folder.Path() + "/Modell1/Modell1");
-  EXPECT_EQ(window->SelectedInterface(), window->ModuleList().GetInterface(0));
+  EXPECT_EQ(Text(Node(0)->text(0)), "IFC(0) ");
+  EXPECT_EQ(Text(window->lblIFC->text()), "IFC(0) ");
+  EXPECT_EQ(Text(window->StatusPanels[2]->text()), folder.Path() + "/Modell1/Modell1");
+  EXPECT_EQ(window->SelectedInterface(), Ifc(0));
+  EXPECT_EQ(Text(window->cboPort->itemText(0)), "-KEIN-");
+  // A second activation only repaints.
+  window->FormActivate();
+  EXPECT_EQ(window->ModuleList().InterfaceCount(), 1);
+}
+
+TEST_F(ConfigWindowTest, ShowInterfaceFallsBackToListedValuesAndTakesThemOver) {
+  Load(ModelText({{"", {}, "Baud=4800\r\nTimeout=250\r\nPollPriority=3\r\n"}}));
+  EXPECT_EQ(Text(window->cboBaud->currentText()), "9600");
+  EXPECT_EQ(Text(window->cboTimeOut->currentText()), "200");
+  EXPECT_EQ(Text(window->cboPollPrior->currentText()), "10");
+  EXPECT_EQ(Text(window->cboPort->currentText()), "-KEIN-");
+  EXPECT_EQ(Ifc(0)->BusMaster->Timeout.load(), 200u);
+  EXPECT_EQ(Ifc(0)->BusMaster->GetPollPriority(), 10u);
+  EXPECT_EQ(Ifc(0)->GetBaud(), 4800u);  // the rate only when the user picks one or connects
+  window->cboBaud->setCurrentIndex(1);
+  EXPECT_EQ(Ifc(0)->GetBaud(), 19200u);
+  window->cboTimeOut->setCurrentText("1500");
+  EXPECT_EQ(Ifc(0)->BusMaster->Timeout.load(), 1500u);
+}
+
+TEST_F(ConfigWindowTest, ControlsFollowTheConnectionAndThePort) {
+  CardSimulator sim;
+  sim.SetReply("?30020000", "#30020005");
+  Load(ModelText({{sim.PortName(), {}}, {"", {}}}));
+  // The model's own port (the simulator's terminal) is offered and selected.
+  EXPECT_EQ(Text(window->cboPort->currentText()), sim.PortName());
+  EXPECT_TRUE(window->chbConnect->isEnabled());
+  EXPECT_FALSE(window->btnSenden->isEnabled());
+
+  window->chbConnect->click();
+  ASSERT_TRUE(Ifc(0)->GetActive());
+  EXPECT_TRUE(window->chbConnect->isChecked());
+  for (QComboBox* box : {window->cboBaud, window->cboPort, window->cboTimeOut, window->cboPollPrior}) {
+    EXPECT_FALSE(box->isEnabled());
+  }
+  EXPECT_TRUE(window->edSenden->isEnabled());
+  EXPECT_EQ(Node(0)->data(0, TfrmQuarnelConfig::StateIndexRole).toInt(), 2);
+
+  // The test send shows request and reply in one line.
+  window->btnSenden->click();
+  ASSERT_TRUE(WaitUntil([&] { return !window->Memo2->toPlainText().isEmpty(); }));
+  EXPECT_EQ(Text(window->Memo2->toPlainText()), "?30020000 --> #30020005");
+
+  window->chbConnect->click();
+  EXPECT_FALSE(Ifc(0)->GetActive());
+  EXPECT_TRUE(window->cboPort->isEnabled());
+
+  // The second interface has no port: it cannot be connected.
+  Select(Node(1));
+  EXPECT_EQ(Text(window->lblIFC->text()), "IFC(1) ");
+  EXPECT_EQ(window->cboPort->currentIndex(), 0);
+  EXPECT_FALSE(window->chbConnect->isEnabled());
+  Select(nullptr);
+  window->ShowInterface(nullptr);
+  EXPECT_FALSE(window->gbxInterface->isEnabled());
+  EXPECT_FALSE(window->gbxTest->isEnabled());
+}
+
+TEST_F(ConfigWindowTest, DeletingRenumbersAndSelectsTheLastInterface) {
+  Load(ModelText({{"", {{"TDun01", "$21"}}}, {"", {}}, {"", {}}}));
+  ASSERT_EQ(window->VSTModuls->topLevelItemCount(), 3);
+  EXPECT_EQ(Text(Node(0, 0)->text(0)), "TDun01");
+  EXPECT_EQ(Text(Node(0, 0)->text(2)), "$21");
+  EXPECT_EQ(Node(0, 0)->data(0, TfrmQuarnelConfig::ImageIndexRole).toInt(), 3);
+  EXPECT_EQ(Node(0, 0)->data(0, TfrmQuarnelConfig::StateIndexRole).toInt(), 2);  // switched on by loading
+
+  // A card of the first interface: the last interface ends up selected.
+  Select(Node(0, 0));
+  window->tbtnModulDEL->trigger();
+  EXPECT_EQ(Ifc(0)->Count(), 0);
+  EXPECT_EQ(window->SelectedInterface(), Ifc(2));
+
+  Select(Node(0));
+  window->tbtnModulDEL->trigger();
+  ASSERT_EQ(window->VSTModuls->topLevelItemCount(), 2);
+  EXPECT_EQ(Text(Node(0)->text(0)), "IFC(0) ");
+  EXPECT_EQ(Text(Node(1)->text(0)), "IFC(1) ");
+  EXPECT_EQ(window->SelectedInterface(), Ifc(1));
+  EXPECT_EQ(Text(window->lblIFC->text()), "IFC(1) ");
+
+  // Deleting the last interface leaves one new, empty interface.
+  window->tbtnModulDEL->trigger();
+  window->tbtnModulDEL->trigger();
+  ASSERT_EQ(window->ModuleList().InterfaceCount(), 1);
+  EXPECT_EQ(window->SelectedInterface(), Ifc(0));
+}
+
+TEST_F(ConfigWindowTest, CardDialogsAreDetachedAndDeletedWithTheirCards) {
+  Load(ModelText({{"", {{"TDun01", "$21"}, {"TVex02", "$36"}}}}));
+  ASSERT_EQ(made, (std::vector<std::string>{"TDun01", "TVex02"}));
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_FALSE(probes[0]->isVisible());
+
+  // Double click shows the dialog of the focused card.
+  Select(Node(0, 0));
+  window->VSTModulsDblClick();
+  EXPECT_TRUE(probes[0]->isVisible());
+
+  window->tbtnModulDEL->trigger();
+  EXPECT_EQ(detached, 1);
+  ASSERT_FALSE(probes[0].isNull());  // deleted once the current event has been handled
+  EXPECT_FALSE(probes[0]->timer_->isActive());
+  EXPECT_FALSE(probes[0]->isVisible());
+  EXPECT_EQ(probes[0]->Module(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(probes[0].isNull());
+
+  // Reloading lets go of every dialog of the old model before its cards go.
+  TBaseModul* vex = Ifc(0)->Items(0);
+  vex->DoChange();
+  EXPECT_EQ(probes[1]->changes, 1);
+  window->LoadModell(folder / "M.INI");
+  EXPECT_EQ(detached, 2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(probes[1].isNull());
+  EXPECT_EQ(probes.size(), 4u);  // the reloaded cards have new dialogs
+}
+
+TEST_F(ConfigWindowTest, SavedHinweisAndForeignSectionsSurviveAReload) {
+  const std::string foreign = "[SignalTimer]\r\nTimer=25\r\n[WA_0001]\r\nHint=WA002101\r\n";
+  Load(ModelText({{"", {{"TVex02", "$36"}}}}, foreign), "x.INI");
+  EXPECT_EQ(Text(window->edCaption->text()), "Anlage");
+  Node(0, 0)->setText(TfrmQuarnelConfig::colHinweis, "Weichen Bahnhof");
+  Node(0)->setText(TfrmQuarnelConfig::colHinweis, "Dachboden");
+  window->edDescr->setText("Neu");
+  dialogs.script.inputs.push_back(folder / "x.txt");
+  window->tbtnSaveToFile->trigger();
+  EXPECT_FALSE(std::filesystem::exists(folder / "x.txt"));
+  EXPECT_EQ(window->ModelName, "x");
+
+  const TMemIniFile saved(folder / "x.INI");
+  EXPECT_EQ(saved.ReadString("SignalTimer", "Timer", ""), "25");
+  EXPECT_EQ(saved.ReadString("WA_0001", "Hint", ""), "WA002101");
+  EXPECT_EQ(saved.ReadString("", "Version", ""), "Quarnel 1.1");
+  EXPECT_EQ(saved.ReadString("Modell", "Description", ""), "Neu");
+  EXPECT_EQ(saved.ReadString("Modell", "Name", ""), "x");
+
+  window->LoadModell(folder / "x.INI");
+  EXPECT_EQ(Text(Node(0, 0)->text(TfrmQuarnelConfig::colHinweis)), "Weichen Bahnhof");
+  EXPECT_EQ(Text(Node(0)->text(TfrmQuarnelConfig::colHinweis)), "Dachboden");
+  EXPECT_EQ(Text(window->edDescr->text()), "Neu");
+  EXPECT_EQ(Text(window->StatusPanels[2]->text()), folder.Path() + "/x");
+
+  // Saving under a new name in the same folder creates the model file first.
+  window->SaveModell(folder / "y.dat");
+  const TMemIniFile created(folder / "y.INI");
+  EXPECT_EQ(created.ReadString("Settings_IFK0", "Hinweis", ""), "Dachboden");
+  EXPECT_EQ(created.ReadString("Modell", "Name", ""), "y");
+  EXPECT_EQ(Text(window->StatusPanels[2]->text()), folder.Path() + "/y");
+}
+
+TEST_F(ConfigWindowTest, AModelReadOnlyInPartIsNeverSavedOverItsOwnFile) {
+  // The second card's address is damaged: the load ends there.
+  const std::string text = ModelText({{"", {{"TVex02", "$36"}, {"TDun01", "$1FF"}}}, {"", {{"TVex01", "$31"}}}});
+  Load(text);
+  EXPECT_NE(Text(window->Memo1->toPlainText()).find("nicht vollständig"), std::string::npos);
+  EXPECT_EQ(window->IncompleteModelFile(), folder / "M.INI");
+
+  // The user picks the model's own file first, is told why not, then picks another name.
+  dialogs.script.inputs = {folder / "M.INI", folder / "Z.INI"};
+  dialogs.script.messages.clear();
+  window->tbtnSaveToFile->trigger();
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_NE(dialogs.script.messages[0].find("nicht vollständig"), std::string::npos);
+  EXPECT_EQ(folder.Read("M.INI"), text);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Z.INI"));
+
+  // Also a direct save over it is refused and reported.
+  window->SaveModell(folder / "M.txt");
+  EXPECT_EQ(folder.Read("M.INI"), text);
+  EXPECT_NE(Text(window->Memo1->toPlainText()).find("TfrmQuarnelConfig.SaveModell: "), std::string::npos);
+}
+
+TEST_F(ConfigWindowTest, TheBusyCounterNeutralisesTheHandlers) {
+  CardSimulator sim;
+  Load(ModelText({{sim.PortName(), {{"TVex02", "$36"}}}}));
+  Select(Node(0, 0));
+  TRS485IFC* ifc = Ifc(0);
+  const std::string label = Text(window->lblIFC->text());
+  dialogs.script.messages.clear();
+  window->BeginBusy();
+
+  window->tbtnIFCNeu->trigger();
+  window->tbtnModulDEL->trigger();
+  window->btnTestClick();
+  window->mnuModulAddClick();
+  window->tbtnLoadFromFile->trigger();
+  window->tbtnSaveToFile->trigger();
+  window->tbtnSuchen->trigger();
+  window->popModulAdrAend->trigger();
+  window->VSTModulsDblClick();
+  window->chbConnect->click();
+  window->chbIFCEnabled->click();
+  window->cboTimeOut->setCurrentText("1000");
+  window->cboPort->setCurrentIndex(0);
+  Node(0, 0)->setText(TfrmQuarnelConfig::colHinweis, "x");
+  Select(Node(0));
+
+  EXPECT_EQ(window->ModuleList().InterfaceCount(), 1);
+  EXPECT_EQ(ifc->Count(), 1);
+  EXPECT_FALSE(ifc->GetActive());
+  EXPECT_FALSE(ifc->GetEnabled());
+  EXPECT_EQ(ifc->BusMaster->Timeout.load(), 200u);
+  EXPECT_EQ(ifc->GetCom(), sim.PortName());
+  EXPECT_EQ(ifc->Items(0)->Hinweis, "");
+  EXPECT_EQ(Text(window->lblIFC->text()), label);
+  EXPECT_FALSE(probes[0]->isVisible());
+  EXPECT_TRUE(dialogs.script.messages.empty());
+  EXPECT_EQ(sim.FrameCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "Modell1/M.INI"));
+  window->EndBusy();
+  window->EndBusy();  // never below 0
+  EXPECT_EQ(window->BusyCount, 0);
+}
+
+TEST_F(ConfigWindowTest, ErrorsGoToTheLogPaneWithDateAndTime) {
+  window->LogHook("Hinweis ohne Zeit", mkInformation);
+  ShowError("Fehler mit Zeit", mkError);
+  const QStringList lines = window->Memo1->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(Text(lines[0]), "Hinweis ohne Zeit");
+  EXPECT_TRUE(lines[1].endsWith("| Fehler mit Zeit"));
+  EXPECT_GT(lines[1].size(), QString("| Fehler mit Zeit").size() + 8);
+  window->Button2->click();
+  EXPECT_TRUE(window->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(ConfigWindowTest, DeveloperModeAddsCardsByClassNameAndAddress) {
+  Load(ModelText({{"", {}}}));
+  dialogs.script.inputs = {std::string(" tdun01 , $21"), std::nullopt, std::string("TVex01,300"), std::string("")};
+  for (int i = 0; i < 4; ++i) window->mnuModulAddClick();
+  // The cancelled box added the default card TVex02 at $36; 300 and "" added nothing.
+  ASSERT_EQ(Ifc(0)->Count(), 2);
+  EXPECT_EQ(Ifc(0)->Items(0)->ClassName(), "TDun01");
+  EXPECT_EQ(Ifc(0)->Items(1)->ClassName(), "TVex02");
+  EXPECT_EQ(Ifc(0)->Items(1)->Address, 0x36);
+
+  window->btnTestClick();
+  // The Dun01 at $21 is there already, and the second card at $32 stays off the bus.
+  EXPECT_EQ(Ifc(0)->Count(), 5);
+  EXPECT_EQ(Node(0)->childCount(), 5);
+  EXPECT_EQ(made.size(), 7u);
+}
+
+// Closing while a search waits ends the search first; nothing is freed under it.
+TEST_F(ConfigWindowTest, ClosingDuringASearchWaitsForItsEnd) {
+  CardSimulator sim;  // no card answers
+  Load(ModelText({{sim.PortName(), {{"TVex02", "$36"}}}}));
+  window->show();
+  window->chbConnect->click();
+  ASSERT_TRUE(Ifc(0)->GetActive());
+  window->CardSearch().PaceMs = 0;
+  bool closed_during_search = false;
+  QTimer::singleShot(300, window.get(), [&] {
+    closed_during_search = window->CardSearch().Running();
+    window->close();
+    // The list is still there while the search waits.
+    EXPECT_EQ(window->ModuleList().InterfaceCount(), 1);
+  });
+  window->tbtnSuchen->trigger();
+  EXPECT_TRUE(closed_during_search);
+  EXPECT_FALSE(window->CardSearch().Running());
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+  EXPECT_EQ(window->ModuleList().Count(), 0);
+  EXPECT_EQ(window->BusyCount, 1);  // closing keeps the window busy
+  window.reset();
+  ProcessMessagesFor(std::chrono::milliseconds(20));
 }
 
 }  // namespace
