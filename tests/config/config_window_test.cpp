@@ -42,7 +42,7 @@ std::string Text(const QString& text) { return text.toStdString(); }
 struct ModelIfc {
   std::string com;
   std::vector<std::pair<std::string, std::string>> cards;  // class name, address
-  std::string extra;                                       // further lines of the interface section
+  std::string extra = {};                                  // further lines of the interface section
 };
 
 std::string ModelText(const std::vector<ModelIfc>& interfaces, const std::string& foreign = "") {
