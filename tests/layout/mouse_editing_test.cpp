@@ -37,6 +37,25 @@ TEST_F(MouseEditing, ElementIsPlacedOnReleaseAndTurnedByRightClicks) {
   EXPECT_EQ(straight.ID, 1001);
 }
 
+TEST_F(MouseEditing, EveryElementToolPlacesItsType) {
+  QAction* const tools[] = {window->tbtnNewGG,   window->tbtnNewGE, window->tbtnNewBG, window->tbtnNewBK,
+                            window->tbtnNewK90,  window->tbtnNewK45W, window->tbtnNewK45N, window->tbtnNewWL,
+                            window->tbtnNewWR,   window->tbtnNewWY, window->tbtnEL};
+  for (int type = 1; type <= 11; ++type) {
+    Tool(tools[type - 1]);
+    EXPECT_EQ(window->TrackToolCode(), type + 1);
+    Click(CellCentre(type, 2).x(), CellCentre(type, 2).y());
+    ASSERT_EQ(window->Matrix.Count(), static_cast<std::size_t>(type));
+    EXPECT_EQ(window->Matrix[type - 1].Type, type);
+    EXPECT_EQ(window->Matrix[type - 1].Col, type);
+  }
+  for (const auto& [tool, code] : {std::pair{window->tbtnLL, 97}, {window->tbtnTrenner, 98}, {window->tbtnDEL, 99},
+                                   {window->tbtnSele, 0}}) {
+    Tool(tool);
+    EXPECT_EQ(window->TrackToolCode(), code);
+  }
+}
+
 TEST_F(MouseEditing, ReleaseOutsideThePictureChangesNothing) {
   Tool(window->tbtnNewGG);
   Press(40, 40);
