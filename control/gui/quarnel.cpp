@@ -99,6 +99,7 @@ TfrmQuarnel::~TfrmQuarnel() {
     // Every interface is off: the bus threads hand nothing over any more; only posted jobs run.
     const auto until = std::chrono::steady_clock::now() + DestroyPause;
     WaitRunningJobs([] { return false; }, until);
+    FreeDispatcherWindows();
     dispatcher_.reset();
     gleis_netz_.reset();
   } catch (const std::exception& e) {
@@ -327,6 +328,7 @@ void TfrmQuarnel::LoadModell(const std::string& file_name) {
     model_path_.clear();
     ShowError("TfrmQuarnel.LoadModell: " + failure, mkError);
   }
+  DispatcherWindowsFollowModel();
 }
 
 void TfrmQuarnel::LoadSteps(std::string file_name, bool& cancelled) {

@@ -46,6 +46,8 @@ class TGleisNetz;
 class TModulsList;
 class TSpeedi;
 class TfrmFahrtRecorder;  // the timetable window
+class TfrmDispatcher;
+class TfrmGAUser;
 struct LiveCommand;
 
 class TfrmQuarnel : public QMainWindow {
@@ -196,6 +198,10 @@ class TfrmQuarnel : public QMainWindow {
   // Stops and closes every timetable window (quarnel_timetables.cpp).
   void CloseTimetables();
   void ShowDispatcherWindow();
+  // After a load the dispatcher windows show the new model's users and reservations; before the
+  // dispatcher is freed the windows go (quarnel_dispatcher.cpp).
+  void DispatcherWindowsFollowModel();
+  void FreeDispatcherWindows();
   void SetPanel(int index, const QString& text);
   void ToggleInterfaces();
   // Live controls (quarnel_live.cpp).
@@ -219,6 +225,8 @@ class TfrmQuarnel : public QMainWindow {
   std::unique_ptr<ScopedErrorHook> error_hook_;
   std::unique_ptr<TGleisNetz> gleis_netz_;
   std::unique_ptr<TBDispatcher> dispatcher_;
+  QPointer<TfrmDispatcher> dispatcher_window_;  // children of this window, created at start
+  QPointer<TfrmGAUser> ga_user_window_;
   bool first_activated_ = false;
   int busy_count_ = 0;
   std::string model_name_;
