@@ -1,15 +1,18 @@
 // Bus master against the card simulator answering at once: median cycle time of 2,000
 // transactions against the protocol's floor (PreSendDelay + transmit wait + 2 ms), CPU time per
-// transaction, and what an active idle interface costs.
+// transaction, and what an active idle interface costs, empty and with cards whose polling is off.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "bus/bus_master.h"
+#include "bus/ifc_ports.h"
+#include "bus/rs485_ifc.h"
 #include "core/main_thread.h"
 #include "tests/support/card_simulator.h"
 
@@ -75,12 +78,20 @@ void BM_BusCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_BusCycle)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An active interface with nothing to do: no card, or cards whose polling is off (as the
+// configuration program leaves them). Target: under 1 % of one core.
 void BM_ActiveIdleInterface(benchmark::State& state) {
   travon::SetMainThread();
+  const int card_count = static_cast<int>(state.range(0));
   CardSimulator sim;
-  TSer485BusMaster bus;
-  bus.SetCom(sim.PortName());
-  bus.SetActive(true);
+  travon::TRS485IFC ifc;
+  ifc.SetCom(sim.PortName());
+  for (int address = 1; address <= card_count; ++address) {
+    std::unique_ptr<travon::TBaseModul> card = std::make_unique<travon::TIFCPorts>(ifc.BusMaster.get(), address);
+    card->SetPolling(false);
+    ifc.AddModule(card);
+  }
+  ifc.SetActive(true);
   double share = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -89,9 +100,11 @@ void BM_ActiveIdleInterface(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     share = (ProcessCpuSeconds() - cpu_before) / wall;
   }
+  state.counters["cards_polling_off"] = card_count;
   state.counters["cpu_percent_of_one_core"] = share * 100.0;
-  bus.SetActive(false);
+  state.counters["target_percent"] = 1.0;
+  ifc.SetActive(false);
 }
-BENCHMARK(BM_ActiveIdleInterface)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ActiveIdleInterface)->Arg(0)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

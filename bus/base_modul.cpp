@@ -44,8 +44,8 @@ void TBaseModul::SetEnabled(bool value) {
 
 namespace {
 // The interface's lock while the poll requests may sit in its poll list.
-std::unique_lock<std::mutex> LockPollRequests(const TSer485BusMaster* bus_master) {
-  return bus_master != nullptr ? bus_master->LockLists() : std::unique_lock<std::mutex>();
+ListsLock LockPollRequests(const TSer485BusMaster* bus_master) {
+  return bus_master != nullptr ? bus_master->LockLists() : ListsLock();
 }
 }  // namespace
 

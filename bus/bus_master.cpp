@@ -247,11 +247,16 @@ void TSer485BusMaster::Execute(std::shared_ptr<std::atomic<bool>> released) {
     if (BusCycle(released) == CycleEnd::Released) return;
     lock.lock();
     changed_.wait_for(lock, kCyclePause, [this] { return stop_; });
-    // Nothing to send and nothing to poll: rest until a request or a card comes.
-    changed_.wait(lock, [this] { return stop_ || !Active || !Queue.empty() || !PollList.empty(); });
+    // Nothing to send and nothing to poll (no card, or polling off for all): rest until a
+    // request comes or a poll request is switched on.
+    changed_.wait(lock, [this] { return stop_ || !Active || HasWork(); });
   }
   lock.unlock();
   thread_ended_.store(true);
+}
+
+bool TSer485BusMaster::HasWork() const {
+  return !Queue.empty() || std::any_of(PollList.begin(), PollList.end(), [](const TBusCommand* c) { return c->PollEnabled; });
 }
 
 bool TSer485BusMaster::SleepWhileActive(Clock::time_point until) {

@@ -27,6 +27,25 @@ std::chrono::microseconds WireTime(std::size_t length, std::uint32_t baud);
 // The same in whole milliseconds, rounded up.
 std::uint32_t TransmitWaitMs(std::size_t length, std::uint32_t baud);
 
+// The interface's lock over its lists. Once it is released, the bus thread looks at the lists
+// again, so a poll request switched on wakes a resting interface.
+class ListsLock {
+ public:
+  ListsLock() = default;
+  ListsLock(std::mutex& mutex, std::condition_variable& changed) : lock_(mutex), changed_(&changed) {}
+  ListsLock(ListsLock&&) = default;
+  ListsLock& operator=(ListsLock&&) = delete;
+  ~ListsLock() {
+    if (!lock_.owns_lock()) return;
+    lock_.unlock();
+    changed_->notify_all();
+  }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  std::condition_variable* changed_ = nullptr;
+};
+
 class TSer485BusMaster {
  public:
   TSer485BusMaster();
@@ -68,7 +87,7 @@ class TSer485BusMaster {
   void AfterHandOver(std::function<void()> job);
 
   // The interface's lock, for changing the Text or PollEnabled of a registered poll request.
-  std::unique_lock<std::mutex> LockLists() const { return std::unique_lock(lock_); }
+  ListsLock LockLists() const { return ListsLock(lock_, changed_); }
 
   // Snapshots taken under the lock.
   std::string GetRxBuffer() const;
@@ -104,10 +123,12 @@ class TSer485BusMaster {
   void HandOver(const std::function<void()>& job);
   void RemoveQueued(std::uint64_t id);
   void ReportFromBusThread(const std::string& text);
+  // Under lock_: a queued request, or a poll request that takes its turns.
+  bool HasWork() const;
 
   // Guarded by lock_.
   mutable std::mutex lock_;
-  std::condition_variable changed_;
+  mutable std::condition_variable changed_;
   std::deque<QueuedRequest> Queue;
   std::vector<TBusCommand*> PollList;
   std::string RxBuffer;

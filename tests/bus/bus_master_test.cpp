@@ -359,6 +359,37 @@ TEST_F(BusMasterTest, AnUnpluggedAdapterSwitchesTheInterfaceOffUntilItIsBack) {
   EXPECT_TRUE(errors.entries.empty());
 }
 
+TEST_F(BusMasterTest, CardsWithPollingOffLetTheInterfaceRestUntilWorkComes) {
+  AnswerAll();
+  TBaseModul* cards_on_bus[3];
+  for (int i = 0; i < 3; ++i) {
+    cards_on_bus[i] = AddCard(0x21 + i, "?2" + std::to_string(1 + i) + "200000");
+    cards.Poll(cards_on_bus[i])->PollEnabled = false;
+  }
+  bus->SetActive(true);
+  // Every cycle counts the poll turn down and moves the poll list on: a resting interface
+  // leaves both as they are.
+  ProcessMessagesFor(milliseconds(50));
+  const auto order = bus->GetPollList();
+  const auto countdown = bus->GetPollCountdown();
+  ProcessMessagesFor(milliseconds(200));
+  EXPECT_EQ(bus->GetPollList(), order);
+  EXPECT_EQ(bus->GetPollCountdown(), countdown);
+  EXPECT_EQ(sim.FrameCount(), 0u);
+
+  // A request wakes it; so does a poll request switched on.
+  ASSERT_TRUE(bus->Enqueue("?22010000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+  {
+    auto lock = bus->LockLists();
+    cards.Poll(cards_on_bus[2])->PollEnabled = true;
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    const auto texts = sim.FrameTexts();
+    return std::count(texts.begin(), texts.end(), "?23200000") >= 2;
+  }));
+}
+
 TEST_F(BusMasterTest, CardsRegisterOncePerAddressAndLeaveWithTheirPollRequests) {
   TSer485BusMaster without_list;
   EXPECT_EQ(without_list.RegisterModule(cards.MakeCard(0x30, {"?30200000"})), -1);
