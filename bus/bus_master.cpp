@@ -425,6 +425,7 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
     try {
       ReportFromBusThread(message);
     } catch (...) {
+      // The report itself failed on the main thread (its hook threw): no channel is left.
     }
     if (released->load()) return CycleEnd::Released;
     // Reported once; a queued request is dropped, a poll request waits for its next turn.
@@ -434,6 +435,7 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
     try {
       ReportFromBusThread("Unbekannter Fehler");
     } catch (...) {
+      // As above: the report itself failed.
     }
     if (released->load()) return CycleEnd::Released;
     finish(true);

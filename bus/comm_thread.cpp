@@ -15,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/error_channel.h"
 #include "core/main_thread.h"
 
 namespace travon {
@@ -276,7 +277,9 @@ void TCommThread::Execute() {
         held_ = false;
       });
     } catch (...) {
-      // A handler's failure must not end the port's event thread.
+      // A handler's failure (a receive callback, a bus monitor) is reported; it must not end
+      // the port's event thread.
+      ShowCaughtError("TCommThread.ProcessEvent");
     }
   }
   ended_.store(true);

@@ -137,6 +137,7 @@ void TModulsList::RemoveItem(TModulsItem* item) {
     try {
       ifc->SetActive(false);
     } catch (...) {
+      ShowCaughtError("TModulsList.RemoveItem");  // the entry goes all the same
     }
   }
   // Read before the loop below, which frees a card item.
@@ -159,6 +160,7 @@ void TModulsList::RemoveItem(TModulsItem* item) {
     try {
       if (card_item->Form) card_item->Form->Close();
     } catch (...) {
+      ShowCaughtError("TModulsList.RemoveItem");
     }
     card_item->Form.reset();
     try {
@@ -168,6 +170,7 @@ void TModulsList::RemoveItem(TModulsItem* item) {
         card_item->Interface->RemoveModule(card_item->Module);
       }
     } catch (...) {
+      ShowCaughtError("TModulsList.RemoveItem");
     }
     card_item->Module = nullptr;
     std::erase_if(items_, [card_item](const auto& p) { return p.get() == card_item; });
@@ -192,6 +195,7 @@ void TModulsList::ReleaseAfterHandOver(TModulsItem* item) {
     try {
       if (entry.Form) entry.Form->Close();
     } catch (...) {
+      ShowCaughtError("TModulsList.RemoveItem");
     }
     entry.Form.reset();
     released->push_back(std::move(*it));

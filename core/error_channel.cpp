@@ -142,6 +142,22 @@ void ShowError(const std::string& msg, std::uint8_t kind) {
     ShowMsg(msg);
 }
 
+void ShowCaughtError(const std::string& where, std::uint8_t kind) {
+  std::string message;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "unbekannter Fehler";
+  }
+  try {
+    ShowError(where + ": " + message, kind);
+  } catch (...) {
+    // The report itself failed (a hook that throws): there is no channel left to tell.
+  }
+}
+
 void ShowMsg(const std::string& text) {
   if (!IsMainThread()) {
     RunOnMainThread([&] { ShowMsg(text); });

@@ -41,6 +41,9 @@ class ScopedErrorHook {
 // Reports a message: to the hook when one is set, else as a message box (ShowMsg).
 // Called off the main thread, the report is handed to the main thread and the caller waits.
 void ShowError(const std::string& msg, std::uint8_t kind = mkError);
+// Inside a catch block: reports the exception being handled as "<where>: <message>" (the
+// message "unbekannter Fehler" for an exception of no standard type). Never throws.
+void ShowCaughtError(const std::string& where, std::uint8_t kind = mkError);
 // Modal message box with OK through the program's dialog interface (stderr without one).
 void ShowMsg(const std::string& text);
 

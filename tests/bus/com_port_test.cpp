@@ -219,6 +219,22 @@ TEST_F(ComPortTest, HangUpIsReportedOnceWithoutSpinning) {
   EXPECT_FALSE(port.IsOpen());
 }
 
+TEST_F(ComPortTest, AFailingReceiveCallbackIsReportedAndReceivingGoesOn) {
+  ErrorLog errors;
+  port.ReceiveCallBack = [this](const std::string& data) {
+    received.push_back(data);
+    if (data == "A\r\n") throw std::runtime_error("Monitor voll");
+  };
+  port.Open();
+  sim.Send("A\r\n");
+  ASSERT_TRUE(WaitFor([&] { return !errors.entries.empty(); }));
+  sim.Send("B\r\n");
+  ASSERT_TRUE(WaitFor([&] { return received.size() == 2; }));
+  EXPECT_EQ(received, (std::vector<std::string>{"A\r\n", "B\r\n"}));
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TCommThread.ProcessEvent: Monitor voll"});
+  port.Close();
+}
+
 TEST_F(ComPortTest, ClosingFromInsideItsOwnDeliveryDoesNotHang) {
   port.ReceiveCallBack = [this](const std::string& data) {
     received.push_back(data);

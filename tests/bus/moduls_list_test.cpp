@@ -396,6 +396,25 @@ TEST_F(ModulsListTest, RemovingAnInterfaceTakesItsCardsAndClosesTheirDialogs) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(ModulsListTest, ADialogThatFailsToCloseIsReportedAndItsCardGoesAllTheSame) {
+  class FailingForm : public TModulForm {
+   public:
+    void Close() override { throw std::runtime_error("Dialog klemmt"); }
+  };
+  test::ErrorLog errors;
+  TModulsList list;
+  TRS485IFC* ifc = list.AddInterface("TRS485IFC")->Interface;
+  list.AddModule("TVEX01", ifc, 1)->Form = std::make_unique<FailingForm>();
+  list.AddModule("TVEX01", ifc, 2)->Form = std::make_unique<FailingForm>();
+  list.RemoveItem(&list.Item(1));
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TModulsList.RemoveItem: Dialog klemmt"});
+  EXPECT_EQ(ifc->Count(), 1);
+  EXPECT_EQ(list.Count(), 2);
+  list.RemoveItem(list.FindInterfaceItem(ifc));
+  EXPECT_EQ(errors.entries.size(), 2u);
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST_F(ModulsListTest, RemovingOneCardSwitchesItsInterfaceOff) {
   SetMainThread();
   test::CardSimulator sim;
