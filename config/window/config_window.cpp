@@ -134,6 +134,18 @@ int SelectText(QComboBox* box, const std::string& text, int fallback) {
   return index;
 }
 
+// Runs a handler so that no exception leaves it into the event loop: it is reported instead.
+template <typename Handler>
+void Guarded(const char* name, Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowError(std::string("TfrmQuarnelConfig.") + name + ": " + e.what(), mkError);
+  } catch (...) {
+    ShowError(std::string("TfrmQuarnelConfig.") + name + ": unbekannter Fehler", mkError);
+  }
+}
+
 QLabel* PanelLabel(QWidget* parent, int width) {
   auto* label = new QLabel(parent);
   if (width > 0) label->setFixedWidth(width);
@@ -301,18 +313,27 @@ void TfrmQuarnelConfig::BuildControls() {
     statusBar()->addWidget(StatusPanels[static_cast<std::size_t>(i)], i == 2 ? 1 : 0);
   }
 
-  connect(cboBaud, &QComboBox::currentIndexChanged, this, [this] { IFCDataChange(cboBaud); });
-  connect(cboPort, &QComboBox::currentIndexChanged, this, [this] { IFCDataChange(cboPort); });
-  connect(cboTimeOut, &QComboBox::currentIndexChanged, this, [this] { IFCDataChange(cboTimeOut); });
-  connect(cboPollPrior, &QComboBox::currentIndexChanged, this, [this] { IFCDataChange(cboPollPrior); });
-  connect(chbConnect, &QCheckBox::clicked, this, [this] { chbConnectClick(); });
-  connect(chbIFCEnabled, &QCheckBox::clicked, this, [this] { chbIFCEnabledClick(); });
-  connect(btnSenden, &QPushButton::clicked, this, [this] { btnSendenClick(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(VSTModuls, &QTreeWidget::currentItemChanged, this, [this] { VSTModulsChange(); });
-  connect(VSTModuls, &QTreeWidget::itemDoubleClicked, this, [this] { VSTModulsDblClick(); });
+  connect(cboBaud, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded("IFCDataChange", [this] { IFCDataChange(cboBaud); }); });
+  connect(cboPort, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded("IFCDataChange", [this] { IFCDataChange(cboPort); }); });
+  connect(cboTimeOut, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded("IFCDataChange", [this] { IFCDataChange(cboTimeOut); }); });
+  connect(cboPollPrior, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded("IFCDataChange", [this] { IFCDataChange(cboPollPrior); }); });
+  connect(chbConnect, &QCheckBox::clicked, this, [this] { Guarded("chbConnectClick", [this] { chbConnectClick(); }); });
+  connect(chbIFCEnabled, &QCheckBox::clicked, this,
+          [this] { Guarded("chbIFCEnabledClick", [this] { chbIFCEnabledClick(); }); });
+  connect(btnSenden, &QPushButton::clicked, this, [this] { Guarded("btnSendenClick", [this] { btnSendenClick(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Guarded("Button2Click", [this] { Button2Click(); }); });
+  connect(VSTModuls, &QTreeWidget::currentItemChanged, this,
+          [this] { Guarded("VSTModulsChange", [this] { VSTModulsChange(); }); });
+  connect(VSTModuls, &QTreeWidget::itemDoubleClicked, this,
+          [this] { Guarded("VSTModulsDblClick", [this] { VSTModulsDblClick(); }); });
   connect(VSTModuls, &QTreeWidget::itemChanged, this,
-          [this](QTreeWidgetItem* node, int column) { VSTModulsNewText(node, column); });
+          [this](QTreeWidgetItem* node, int column) {
+            Guarded("VSTModulsNewText", [&] { VSTModulsNewText(node, column); });
+          });
   connect(VSTModuls, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMenu1->popup(VSTModuls->viewport()->mapToGlobal(pos)); });
 }
@@ -322,7 +343,7 @@ void TfrmQuarnelConfig::BuildMenus() {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
     if (!hint.isEmpty()) a->setToolTip(hint);
-    connect(a, &QAction::triggered, this, handler);
+    connect(a, &QAction::triggered, this, [name, handler] { Guarded(name, handler); });
     return a;
   };
   const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
@@ -390,6 +411,10 @@ bool TfrmQuarnelConfig::event(QEvent* event) {
 }
 
 void TfrmQuarnelConfig::FormActivate() {
+  // Developer mode is asked anew: the switch file may have come or gone.
+  const bool developer = DevEnvironmentPresent();
+  mnuModulAdd->setVisible(developer);
+  btnTest->setVisible(developer);
   if (FirstActivated) {
     if (!IsBusy()) RefreshAllNodes();
     return;
@@ -782,7 +807,9 @@ void TfrmQuarnelConfig::mnuModulAddClick() {
   if (IsBusy() || ifc == nullptr) return;
   const std::string def = "TVex02,$36";
   const std::string answer =
-      Dialogs().InputQuery("Neues Modul", "ClassName,Adresse (TDun01,TVex01,TVex02,TIFCPorts,TDummy)", def).value_or(def);
+      Dialogs()
+          .InputQuery("Neues Modul", "ClassName,Adresse (TDun01,TVex01,TVex02,TIFCPorts,TDummy)", def)
+          .value_or(def);
   if (answer.empty()) return;
   const std::string class_name = UpperCaseAscii(Trim(GetSepField(answer, 0, ",", "")));
   const int address = ParseIntDef(Trim(GetSepField(answer, 1, ",", "")), 0);
@@ -803,7 +830,9 @@ void TfrmQuarnelConfig::btnTestClick() {
   const std::pair<const char*, int> cards[] = {
       {"TIFCPORTS", 1}, {"TDUN01", 0x21}, {"TVEX01", 0x31}, {"TVEX02", 0x32}, {"TRS485Dummy", 0x32}};
   try {
-    for (const auto& [class_name, address] : cards) CreateModuleDialog(ModuleList().AddModule(class_name, ifc, address));
+    for (const auto& [class_name, address] : cards) {
+      CreateModuleDialog(ModuleList().AddModule(class_name, ifc, address));
+    }
   } catch (const std::exception& e) {
     ShowError(std::string("TfrmQuarnelConfig.btnTestClick: ") + e.what(), mkError);
   }

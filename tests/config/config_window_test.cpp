@@ -51,7 +51,8 @@ std::string ModelText(const std::vector<ModelIfc>& interfaces, const std::string
   for (std::size_t i = 0; i < interfaces.size(); ++i) {
     const ModelIfc& ifc = interfaces[i];
     const std::string n = std::to_string(i);
-    text += "[Settings_IFK" + n + "]\r\nClassName=TSer485BusIFC\r\nCom=" + ifc.com + "\r\n" + (ifc.extra.find("Baud=") == std::string::npos ? "Baud=9600\r\n" : "") + "ModulCount=" +
+    const std::string baud = ifc.extra.find("Baud=") == std::string::npos ? "Baud=9600\r\n" : "";
+    text += "[Settings_IFK" + n + "]\r\nClassName=TSer485BusIFC\r\nCom=" + ifc.com + "\r\n" + baud + "ModulCount=" +
             std::to_string(ifc.cards.size()) + "\r\nIFCNr=" + n + "\r\n" + ifc.extra;
     for (std::size_t j = 0; j < ifc.cards.size(); ++j) {
       text += "[Modul_" + n + "_" + std::to_string(j) + "]\r\nAdresse=" + ifc.cards[j].second +
