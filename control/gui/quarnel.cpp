@@ -140,7 +140,7 @@ void TfrmQuarnel::BuildWindow() {
   PanelShowDown->setFont(notice_font);
   PanelShowDown->setStyleSheet("QLabel { color: blue; background: white; border: 1px solid gray; }");
   PanelShowDown->setAlignment(Qt::AlignCenter);
-  PanelShowDown->setGeometry(20, 20, 520, 60);
+  PanelShowDown->setWordWrap(true);
 
   auto* log_pane = new QWidget(Splitter1);
   auto* log_layout = new QHBoxLayout(log_pane);
@@ -442,12 +442,18 @@ void TfrmQuarnel::ReceiveData(const std::string& cmd, const std::string& reply) 
 }
 
 void TfrmQuarnel::closeEvent(QCloseEvent* event) {
-  if (closing_) {
-    // A second close while the first one pauses: the first one ends the program.
+  if (closing_ || IsBusy()) {
+    // A second close while the first one pauses (the first one ends the program), or a close
+    // while a model loads (its file dialog is open): the window stays.
     event->ignore();
     return;
   }
   closing_ = true;
+  // As wide as the text, or wrapped to the scroll box when that is narrower.
+  const int width = std::min(PanelShowDown->sizeHint().width() + 40, std::max(60, ScrollBox1->width() - 10));
+  PanelShowDown->resize(width, PanelShowDown->heightForWidth(width) + 40);
+  PanelShowDown->move(std::max(0, (ScrollBox1->width() - PanelShowDown->width()) / 2),
+                      std::max(0, (ScrollBox1->height() - PanelShowDown->height()) / 2));
   PanelShowDown->show();
   PanelShowDown->raise();
   Timer1->stop();
