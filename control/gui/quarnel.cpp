@@ -167,6 +167,7 @@ void TfrmQuarnel::BuildWindow() {
   setCentralWidget(Splitter1);
 
   BuildStatusBar();
+  ConnectTimetableCommands();
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");

@@ -195,6 +195,8 @@ class TfrmQuarnel : public QMainWindow {
   void LoadSteps(std::string file_name, bool& cancelled);
   // The unload steps; the log pane is emptied only when clear_log is set.
   void UnloadSteps(bool clear_log);
+  // Connects the "Fahrplan" menu, ComboBox1 and the timetable tool buttons (quarnel_timetables.cpp).
+  void ConnectTimetableCommands();
   // Stops and closes every timetable window (quarnel_timetables.cpp).
   void CloseTimetables();
   void ShowDispatcherWindow();

@@ -6,6 +6,8 @@
 
 namespace travon {
 
+void TfrmQuarnel::ConnectTimetableCommands() {}
+
 TfrmFahrtRecorder* TfrmQuarnel::NewTimetable() { return nullptr; }
 
 void TfrmQuarnel::RenameTimetable(TfrmFahrtRecorder*) {}
