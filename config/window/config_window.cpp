@@ -895,7 +895,9 @@ bool TfrmQuarnelConfig::SaveWouldLoseSections(const std::string& ini_name) const
 
 void TfrmQuarnelConfig::LoadModell(const std::string& file_name) {
   if (file_name.empty() || !FileExistsNoCase(file_name)) return;
-  const std::string found = FindFileNoCase(file_name);
+  // Any file of a model opens it: its main INI file is read when there is one.
+  std::string found = ChangeFileExtNoCase(FindFileNoCase(file_name), ".INI");
+  if (!FileExistsNoCase(found)) found = FindFileNoCase(file_name);
   SetModelFile(ChangeFileExtNoCase(found, ".INI"));
   BeginBusy();
   VSTModuls->setUpdatesEnabled(false);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bus/base_modul.h"
@@ -25,8 +26,10 @@
 #include "config/bus_ops/card_search.h"
 #include "config/window/config_window.h"
 #include "core/ini_file.h"
+#include "core/error_channel.h"
 #include "core/main_thread.h"
 #include "tests/support/card_simulator.h"
+#include "tests/support/simulated_cards.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 
@@ -381,6 +384,44 @@ TEST_F(ConfigWindowTest, DeveloperModeAddsCardsByClassNameAndAddress) {
   EXPECT_EQ(Ifc(0)->Count(), 5);
   EXPECT_EQ(Node(0)->childCount(), 5);
   EXPECT_EQ(made.size(), 7u);
+}
+
+// The search and the address change from the window's menus, on the simulator.
+TEST_F(ConfigWindowTest, SearchAndAddressChangeFromTheMenus) {
+  CardSimulator sim;
+  sim.SetCard(0x21, std::make_shared<test::SimulatedDun01>());
+  // Every other address answers at once with a reply the search drops.
+  sim.SetResponder([](const std::string& request) -> std::optional<test::SimAnswer> {
+    return test::SimAnswer::Reply("#" + request.substr(1, 2) + "01-");
+  });
+  // Developer mode narrows the search to $00..$79.
+  folder.Write("devmode", "");
+  SetProgramFolderForTesting(folder.Path());
+  Load(ModelText({{sim.PortName(), {}}}));
+  EXPECT_TRUE(window->mnuModulAdd->isVisible());
+  EXPECT_TRUE(window->btnTest->isVisible());
+  window->CardSearch().PaceMs = 1;
+  window->chbConnect->click();
+  ASSERT_TRUE(Ifc(0)->GetActive());
+  window->tbtnSuchen->trigger();
+  SetProgramFolderForTesting("");
+  EXPECT_EQ(sim.FrameTexts().back(), TCardSearch::kEndLine);
+  EXPECT_EQ(sim.FrameCount(), 0x7Au + 1);
+  ASSERT_EQ(Node(0)->childCount(), 1);
+  EXPECT_EQ(Text(Node(0, 0)->text(0)), "TDun01");
+  EXPECT_EQ(Text(Node(0, 0)->text(3)), "DUN01.12");
+  EXPECT_EQ(made, (std::vector<std::string>{"TDun01"}));
+  EXPECT_EQ(Text(window->Memo2->toPlainText()), "#2101[DUN01.12]");
+  EXPECT_EQ(window->BusyCount, 0);
+
+  Select(Node(0, 0));
+  Ifc(0)->Items(0)->SetActive(true);
+  dialogs.script.inputs.push_back(std::string("$40"));
+  window->popModulAdrAend->trigger();
+  EXPECT_EQ(Ifc(0)->Items(0)->Address, 0x40);
+  EXPECT_EQ(Text(Node(0, 0)->text(2)), "$40");
+  EXPECT_NE(Text(window->Memo1->toPlainText()).find("OK, Adresse geändert. "), std::string::npos);
+  EXPECT_EQ(window->BusyCount, 0);
 }
 
 // Closing while a search waits ends the search first; nothing is freed under it.
