@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "bus/base_modul.h"
 #include "bus/bus_master.h"
 #include "bus/com_port.h"
@@ -144,6 +146,19 @@ void Guarded(const char* name, Handler&& handler) {
   } catch (...) {
     ShowError(std::string("TfrmQuarnelConfig.") + name + ": unbekannter Fehler", mkError);
   }
+}
+
+// Why a port did not open, in words an operator can act on.
+std::string PortProblem(const std::string& port) {
+  const std::string path = SerialDevicePath(port);
+  if (::access(path.c_str(), F_OK) != 0) {
+    return "Die Schnittstelle " + port + " gibt es nicht. Ist der Adapter eingesteckt?";
+  }
+  if (::access(path.c_str(), R_OK | W_OK) != 0) {
+    return "Keine Berechtigung für die Schnittstelle " + port +
+           ". Den Benutzer in die Gruppe dialout aufnehmen (sudo usermod -aG dialout $USER) und neu anmelden.";
+  }
+  return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
 }
 
 QLabel* PanelLabel(QWidget* parent, int width) {
@@ -545,6 +560,7 @@ void TfrmQuarnelConfig::ConnectInterface(bool connect) {
         ifc->SetBaud(static_cast<std::uint32_t>(ParseIntDef(S(cboBaud->currentText()), 9600)));
         ifc->SetCom(S(cboPort->currentText()));
         ifc->SetActive(true);
+        if (!ifc->GetActive()) ShowMsg(PortProblem(ifc->GetCom()));
       }
     } catch (const std::exception& e) {
       ShowMsg(e.what());

@@ -200,6 +200,22 @@ TEST_F(ConfigWindowTest, ControlsFollowTheConnectionAndThePort) {
   EXPECT_FALSE(window->gbxTest->isEnabled());
 }
 
+TEST_F(ConfigWindowTest, APortThatDoesNotOpenIsExplained) {
+  Load(ModelText({{"", {}}}));
+  window->BeginBusy();
+  window->cboPort->addItem(QString::fromStdString(folder / "ttyUSB7"));
+  window->cboPort->setCurrentIndex(window->cboPort->count() - 1);
+  window->EndBusy();
+  dialogs.script.messages.clear();
+  window->ConnectInterface(true);
+  EXPECT_FALSE(Ifc(0)->GetActive());
+  EXPECT_FALSE(window->chbConnect->isChecked());
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_NE(dialogs.script.messages[0].find("gibt es nicht"), std::string::npos);
+  // The bus layer's own report is in the log pane.
+  EXPECT_NE(Text(window->Memo1->toPlainText()).find("ttyUSB7"), std::string::npos);
+}
+
 TEST_F(ConfigWindowTest, DeletingRenumbersAndSelectsTheLastInterface) {
   Load(ModelText({{"", {{"TDun01", "$21"}}}, {"", {}}, {"", {}}}));
   ASSERT_EQ(window->VSTModuls->topLevelItemCount(), 3);
