@@ -2,7 +2,11 @@
 
 #include <QTimer>
 
+#include <exception>
+#include <string>
+
 #include "bus/base_modul.h"
+#include "core/error_channel.h"
 
 namespace travon {
 
@@ -19,11 +23,33 @@ void TCardDialog::Detach() {
   module_ = nullptr;
 }
 
+void TCardDialog::Release() {
+  Detach();
+  hide();
+  // A handler of the dialog still runs: deleting now, or through an event that a wait inside
+  // that handler would deliver, would free it under the handler's feet.
+  if (running_ > 0) {
+    released_ = true;
+    return;
+  }
+  deleteLater();
+}
+
+void TCardDialog::Guarded(const char* handler, const std::function<void()>& body) {
+  ++running_;
+  try {
+    body();
+  } catch (const std::exception& e) {
+    ShowError(std::string(FormClassName()) + "." + handler + ": " + e.what(), mkError);
+  } catch (...) {
+    ShowError(std::string(FormClassName()) + "." + handler + ": unbekannter Fehler", mkError);
+  }
+  --running_;
+  if (running_ == 0 && released_) deleteLater();
+}
+
 TCardDialogForm::~TCardDialogForm() {
-  if (!dialog_) return;
-  dialog_->Detach();
-  dialog_->hide();
-  dialog_->deleteLater();
+  if (dialog_) dialog_->Release();
 }
 
 void TCardDialogForm::Close() {

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "bus/moduls_list.h"
 
@@ -26,13 +27,27 @@ class TCardDialog : public QWidget {
   // dialog never touches its card again. A dialog that binds more events overrides it, unbinds
   // them and calls this one.
   virtual void Detach();
+  // Detaches the dialog and frees it once the current event has been handled; while one of its
+  // handlers runs (a card removed during a wait inside a handler), only after that handler.
+  void Release();
+
+  // The class name used in error reports ("TfrmVex01" ...).
+  virtual const char* FormClassName() const { return "TCardDialog"; }
 
  protected:
+  // Runs a handler: counts it as running, reports an exception through the error channel as
+  // "<class>.<handler>: <message>", so none crosses the event loop.
+  void Guarded(const char* handler, const std::function<void()>& body);
+
   TBaseModul* module_ = nullptr;
+
+ private:
+  int running_ = 0;        // handlers of this dialog on the stack
+  bool released_ = false;  // Release() came while a handler ran
 };
 
 // What the list entry keeps of a card's dialog: closing hides it; releasing the entry's form
-// detaches the dialog and deletes it once the current event has been handled.
+// releases the dialog (detached at once, deleted once no handler of it runs).
 class TCardDialogForm final : public TModulForm {
  public:
   explicit TCardDialogForm(TCardDialog* dialog) : dialog_(dialog) {}

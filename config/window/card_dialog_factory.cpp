@@ -14,11 +14,4 @@ std::unique_ptr<TCardDialog> NewCardDialog(const std::string& class_name) {
   return NewTfrmDummy();
 }
 
-// Dialogs not built in yet: each line goes when its dialog's unit defines the maker.
-std::unique_ptr<TCardDialog> NewTfrmDun01() { return nullptr; }
-std::unique_ptr<TCardDialog> NewTfrmVex01() { return nullptr; }
-std::unique_ptr<TCardDialog> NewTfrmVex02() { return nullptr; }
-std::unique_ptr<TCardDialog> NewTfrmOrb485() { return nullptr; }
-std::unique_ptr<TCardDialog> NewTfrmDummy() { return nullptr; }
-
 }  // namespace travon

@@ -10,7 +10,7 @@ class TCardDialog;
 
 // The dialog for a card of this class name (compared without case): TfrmDun01 for "TDun01",
 // TfrmVex01 for "TVex01", TfrmVex02 for "TVex02", TfrmOrb485 for "TIFCPorts", TfrmDummy for
-// any other card. None while that dialog is not built in.
+// any other card.
 std::unique_ptr<TCardDialog> NewCardDialog(const std::string& class_name);
 
 // The makers, one per dialog class; each dialog's own unit defines its maker.

@@ -1,0 +1,148 @@
+// The dialogs of the port expansion, the placeholder card and Vex01 against the card simulator.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "bus/ifc_ports.h"
+#include "bus/rs485_dummy.h"
+#include "bus/vex01.h"
+#include "config/dialogs/frm_dummy.h"
+#include "config/dialogs/frm_orb485.h"
+#include "config/dialogs/frm_vex01.h"
+#include "tests/config_dialogs/dialog_fixture.h"
+
+namespace travon {
+namespace {
+
+using test::RunUntil;
+
+using Vex01Dialog = test::DialogFixture<TVex01, test::SimulatedVex01, TfrmVex01>;
+
+TEST_F(Vex01Dialog, DirectButtonSwitchesTheOutputAndTheLampFollowsTheReply) {
+  Build(0x22, true, true);
+  EXPECT_EQ(dialog->edAdresse->text(), "$22");
+  EXPECT_EQ(dialog->LumiKette1->LEDValue(), 0);
+
+  const auto frames = FramesOf([&] {
+    dialog->BtnKette1->Button(3)->click();
+    EXPECT_EQ(dialog->LumiKette1->LEDValue(), 1 << 3);  // the wanted state at once
+  });
+  EXPECT_EQ(frames, std::vector<std::string>{"!22130001"});
+  EXPECT_EQ(model->Outputs(), 1 << 3);
+  // The reply was handled: the row shows the card's confirmed image.
+  EXPECT_EQ(dialog->LumiKette1->LEDValue(), card->Ports);
+
+  // The card confirms another state than the lamp shows: the row takes the card's word.
+  model->SetOutputs(0x0101);
+  FramesOf([&] { dialog->LumiKette1DblClick(); });
+  EXPECT_EQ(card->Ports, 0x0101);
+  EXPECT_EQ(dialog->LumiKette1->LEDValue(), 0x0101);
+}
+
+TEST_F(Vex01Dialog, InactiveCardOnlyFlipsTheLampsAndDoubleClickStillQueries) {
+  Build(0x22, false, true);
+  EXPECT_FALSE(dialog->chbAktiv->isChecked());
+  const auto frames = FramesOf([&] {
+    dialog->BtnKette1->Button(3)->click();
+    dialog->BtnKette2->Button(5)->click();
+  });
+  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(dialog->LumiKette1->LEDValue(), 1 << 3);
+  EXPECT_EQ(dialog->LumiKette2->LEDValue(), 1 << 5);
+  EXPECT_EQ(card->Ports, 0);
+
+  // The lamp row's double click asks the output word whatever the card's own switch says.
+  EXPECT_EQ(FramesOf([&] { QTest::mouseDClick(dialog->LumiKette1, Qt::LeftButton, {}, QPoint(3, 3)); }),
+            std::vector<std::string>{"?22200000"});
+}
+
+TEST_F(Vex01Dialog, PulseButtonPulsesTheOutputAndFlipsOnlyItsOwnLamp) {
+  Build(0x22, true, true);
+  const auto frames = FramesOf([&] { dialog->BtnKette2->Button(3)->click(); });
+  EXPECT_EQ(frames, std::vector<std::string>{"!22330001"});
+  EXPECT_EQ(model->PulseCount(3), 1);
+  EXPECT_EQ(dialog->LumiKette2->LEDValue(), 1 << 3);
+  EXPECT_EQ(dialog->LumiKette1->LEDValue() & (1 << 3), 1 << 3);  // the card's bit 3 in "Direkt"
+}
+
+TEST_F(Vex01Dialog, TickingAktivSwitchesTheCardOnAndShowsItsRealState) {
+  Build(0x22, false, true);
+  const auto frames = FramesOf([&] { dialog->chbAktiv->click(); });
+  EXPECT_TRUE(card->Active);
+  EXPECT_TRUE(dialog->chbAktiv->isChecked());
+  EXPECT_EQ(frames, (std::vector<std::string>{"?22200000", "?22500000"}));
+  // The pulse duration the card reported reaches the field.
+  EXPECT_EQ(dialog->edTVTrigger->text(), "250");
+
+  const bool polling = card->Polling;
+  dialog->chbPolling->click();
+  EXPECT_EQ(card->Polling, !polling);
+}
+
+TEST_F(Vex01Dialog, UpdateAsksWritesOrRefusesThePulseDuration) {
+  Build(0x22, true, true);
+  card->TVTrigger.fill(400);
+  struct Row {
+    const char* text;
+    std::vector<std::string> frames;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"400", {"?22500000"}, false},   // unchanged: re-read from the card
+      {"500", {"!225001F4"}, false},   // changed: written
+      {"70000", {}, true},             // beyond 16 bits
+      {"-1", {}, true},
+      {"abc", {}, true},               // no number
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    card->TVTrigger.fill(400);
+    dialogs.script.messages.clear();
+    dialog->edTVTrigger->setText(row.text);
+    EXPECT_EQ(FramesOf([&] { dialog->btnTVTrigger->click(); }), row.frames);
+    EXPECT_EQ(dialogs.script.messages.size(), row.refused ? 1u : 0u);
+  }
+  EXPECT_NE(dialogs.script.messages.at(0).find("abc"), std::string::npos);
+  EXPECT_EQ(card->TVTrigger[0], 400);
+}
+
+using Orb485Dialog = test::DialogFixture<TIFCPorts, test::SimulatedIfcPorts, TfrmOrb485>;
+
+TEST_F(Orb485Dialog, ButtonTogglesTheOutputOnAnActiveCardOnly) {
+  Build(0x01, true, true);
+  EXPECT_EQ(dialog->windowTitle(), "Orb485");
+  EXPECT_EQ(dialog->LumiKette1->LEDAnzahl(), 8);
+  const auto frames = FramesOf([&] { dialog->BtnKette1->Button(2)->click(); });
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].substr(0, 5), "!0112");
+  EXPECT_EQ(model->Outputs(), 1 << 2);
+  EXPECT_EQ(dialog->LumiKette1->LEDValue(), 1 << 2);
+
+  dialog->chbAktiv->click();  // off
+  EXPECT_FALSE(card->Active);
+  EXPECT_TRUE(FramesOf([&] { dialog->BtnKette1->Button(2)->click(); }).empty());
+  EXPECT_EQ(dialog->LumiKette1->LEDValue(), 0);
+}
+
+using DummyDialog = test::DialogFixture<TRS485Dummy, test::SimulatedIfcPorts, TfrmDummy>;
+
+TEST_F(DummyDialog, PollingStartsUncheckedAndBothSwitchesReachTheCard) {
+  Build(0x33, false, false);
+  EXPECT_EQ(dialog->windowTitle(), "Dummy Slave");
+  EXPECT_EQ(dialog->edAdresse->text(), "$33");
+  card->SetPolling(true);
+  dialog->FormActivate();  // the placeholder's dialog does not refresh its switches
+  EXPECT_FALSE(dialog->chbPolling->isChecked());
+  card->SetPolling(false);
+  dialog->chbPolling->click();
+  EXPECT_TRUE(card->Polling);
+  dialog->chbAktiv->click();
+  EXPECT_TRUE(card->Active);
+  EXPECT_TRUE(dialog->chbAktiv->isChecked());
+}
+
+}  // namespace
+}  // namespace travon
