@@ -923,13 +923,24 @@ void TfrmQuarnelConfig::LoadModell(const std::string& file_name) {
     const TMemIniFile ini(found);
     edCaption->setText(Q(ini.ReadString(ModelSection, "Caption", S(edCaption->text()))));
     edDescr->setText(Q(ini.ReadString(ModelSection, "Description", S(edDescr->text()))));
-    incomplete_file_.clear();
-    if (!list.LoadFromFile(found)) {
-      incomplete_file_ = found;
-      ShowError("TfrmQuarnelConfig.LoadModell: Das Modell \"" + found +
-                    "\" wurde nicht vollständig gelesen; es kann nur unter einem anderen Namen gespeichert werden.",
-                mkError);
-    }
+  } catch (const std::exception& e) {
+    ShowError(std::string("TfrmQuarnelConfig.LoadModell: ") + e.what(), mkError);
+  }
+  // The list of the model before goes in any case: it must never be saved under this name.
+  incomplete_file_.clear();
+  bool complete = false;
+  try {
+    complete = list.LoadFromFile(found);
+  } catch (const std::exception& e) {
+    ShowError(std::string("TfrmQuarnelConfig.LoadModell: ") + e.what(), mkError);
+  }
+  if (!complete) {
+    incomplete_file_ = found;
+    ShowError("TfrmQuarnelConfig.LoadModell: Das Modell \"" + found +
+                  "\" wurde nicht vollständig gelesen; es kann nur unter einem anderen Namen gespeichert werden.",
+              mkError);
+  }
+  try {
     for (int i = 0; i < list.InterfaceCount(); ++i) {
       TRS485IFC* ifc = list.GetInterface(i);
       ifc->BusMaster->OnReceive = [this](const std::string& text) { BusStatusText(text); };
@@ -939,7 +950,6 @@ void TfrmQuarnelConfig::LoadModell(const std::string& file_name) {
       if (list.Item(i).Kind == TModulsItem::kModule) CreateModuleDialog(&list.Item(i));
     }
   } catch (const std::exception& e) {
-    if (incomplete_file_.empty()) incomplete_file_ = found;
     ShowError(std::string("TfrmQuarnelConfig.LoadModell: ") + e.what(), mkError);
   }
   FillPortList();
