@@ -192,7 +192,7 @@ QWidget* TfrmQuarnel::BuildLiveControl(const ControlSection& section) {
       picture->setGeometry(left, top, 48, 24);
       picture->setObjectName(Q(section.name));
       std::string file = section.bmp_file_name;
-      if (file.find('/') == std::string::npos) file = model_path_ + "/" + file;
+      if (file.empty() || file[0] != '/') file = model_path_ + "/" + file;  // relative to the model folder
       file = FindFileNoCase(file);
       QPixmap pixmap;
       if (pixmap.load(Q(file))) {

@@ -199,6 +199,24 @@ TEST_F(MainWindowTest, SectionsBecomeControlsWithTheirNamesAndSizes) {
   EXPECT_EQ(QColorToTColor(text->palette().color(QPalette::WindowText)), 0x800000);
 }
 
+TEST_F(MainWindowTest, PicturesComeFromTheModelFolderAndAMissingOneIsReportedOnce) {
+  model.AddPicture("Signal.bmp", 16, 12);
+  model.AddSections({
+      {"bmpFound", {"ClassName=TGLMStaticBMP", "BmpFileName=signal.BMP", "TopLeft=5,5"}},
+      {"bmpMissing", {"ClassName=TGLMStaticBMP", "BmpFileName=Fehlt.bmp", "TopLeft=5,50"}},
+      {"btnAfter", {"ClassName=TButton", "Hint=LA003001"}},
+  });
+  model.Write();
+  MakeWindow();
+  window->LoadModell(model.IniPath());  // the process's folder is another one
+  EXPECT_EQ(Control<QLabel>("bmpFound")->size(), QSize(16, 12));
+  EXPECT_EQ(Control<QLabel>("bmpMissing")->size(), QSize(48, 24));
+  EXPECT_EQ(LogLines(), 1) << Log();
+  EXPECT_NE(Log().find("Fehlt.bmp"), std::string::npos);
+  EXPECT_EQ(window->LayoutControls().size(), 3u);  // the load went on
+  EXPECT_TRUE(window->Timer1->isActive());
+}
+
 TEST_F(MainWindowTest, CancelAtTheFirstLoadLeavesTheBlankPicture) {
   MakeWindow();
   window->show();
@@ -251,7 +269,13 @@ TEST_F(MainWindowTest, OneInterfaceOnAMissingDeviceTheOtherConnects) {
   EXPECT_FALSE(window->ModulsList().GetInterface(0)->GetActive());
   EXPECT_TRUE(window->ModulsList().GetInterface(1)->GetActive());
 
-  // The menu entry switches them off again.
+  // A click on status panel 0 switches them off, the menu entry on again and off.
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(window->StatusPanels[0], &release);
+  EXPECT_EQ(window->PanelText(0), "Getrennt");
+  window->mnuInterfacesActive1->trigger();
+  EXPECT_EQ(window->PanelText(0), "Verbunden");
   window->mnuInterfacesActive1->trigger();
   EXPECT_EQ(window->PanelText(0), "Getrennt");
   EXPECT_FALSE(window->mnuInterfacesActive1->isChecked());
