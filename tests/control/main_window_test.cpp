@@ -490,6 +490,23 @@ TEST_F(MainWindowTest, ALoadFailingAtItsInterfaceStepLeavesNoModelLoaded) {
   EXPECT_FALSE(window->IsBusy());
 }
 
+TEST_F(MainWindowTest, ASectionNameThatCannotNameAControlEndsTheLoad) {
+  // Not an identifier; a control of the window; the name an occupancy label took before.
+  for (const char* name : {"btn 1", "Memo1", "lblGA_1_x"}) {
+    SCOPED_TRACE(name);
+    test::ControlModel bad;
+    bad.AddSections({{"x", {"ClassName=TLabel", "Hint=GBM000A01", "GANr=1"}},
+                     {name, {"ClassName=TButton", "Hint=LA003001"}}});
+    bad.Write();
+    MakeWindow();
+    window->LoadModell(bad.IniPath());
+    EXPECT_NE(Log().find(name), std::string::npos) << Log();
+    EXPECT_TRUE(window->LayoutControls().empty());
+    EXPECT_FALSE(window->Timer1->isActive());
+    window.reset();
+  }
+}
+
 TEST_F(MainWindowTest, UnloadFreesTheControlsOnceTheirHandlerHasReturned) {
   WriteLayout();
   MakeWindow();
