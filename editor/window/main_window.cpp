@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,13 @@ constexpr const char* kImageHint =
 constexpr int kPictureScreens = 4;  // the picture may be four screen widths wide and tall
 
 QString U(const char* text) { return QString::fromUtf8(text); }
+
+// Swallows the tool-tip requests of the widget it is installed on.
+class NoToolTip : public QObject {
+ public:
+  explicit NoToolTip(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
 
 }  // namespace
 
@@ -140,8 +148,9 @@ void TfrmGleisMatrix::CreateToolBars() {
   tbtnWeicheBtn = AddTool("tbtnWeicheBtn", U("Taste Weiche Schalten"), GlyphToolIcon(U("WE")));
   tbtnEKU = AddTool("tbtnEKU", U("Taste Entkuppler"), GlyphToolIcon(U("EKU")));
   tbtnButtonON = AddTool("tbtnButtonON", U("Taste für Licht etc."), GlyphToolIcon(U("LA")));
-  tbtnStaticText = AddTool("tbtnStaticText", QString(), GlyphToolIcon(U("Abc")));
-  tbtnStaticText->setText(U("Statischer Text"));
+  // The free-text tool is named "Statischer Text" but shows no hint.
+  tbtnStaticText = AddTool("tbtnStaticText", U("Statischer Text"), GlyphToolIcon(U("Abc")));
+  if (QWidget* button = ToolBar1->widgetForAction(tbtnStaticText)) button->installEventFilter(new NoToolTip(button));
   tbtnDEL = AddTool("tbtnDEL", U("Hau wech den Sch..."), GlyphToolIcon(U("Del")));
   connect(tbtnDEL, &QAction::triggered, this, [this] { Guarded("tbtnDELClick", [this] { tbtnDELClick(); }); });
   tbtnSele->setChecked(true);

@@ -1,6 +1,10 @@
 // The layout editor's main window: first start, raster box, column and row fields, layers,
 // "Neu" and the property window.
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolBar>
+#include <QToolTip>
 #include <QTableWidget>
 #include <filesystem>
 
@@ -146,6 +150,45 @@ TEST_F(MainWindow, PropertyWindowEditsTheControlAndForgetsItWhenRemoved) {
   EXPECT_EQ(window->Matrix.Comps.Count(), 0u);
   EXPECT_EQ(props.Component(), nullptr);
   EXPECT_EQ(props.VST1->rowCount(), 0);
+}
+
+TEST_F(MainWindow, ToolButtonsShowTheirHintsExceptTheFreeText) {
+  // The hint a user sees when the mouse rests on the button; a tool without a hint leaves the
+  // tip shown before it as it was.
+  const QString before = QString::fromUtf8("(vorher)");
+  auto shown = [&](QAction* tool) {
+    QWidget* button = window->ToolBar1->widgetForAction(tool);
+    EXPECT_NE(button, nullptr) << tool->objectName().toStdString();
+    if (!button) return std::string();
+    const QPoint at = button->mapToGlobal(QPoint(2, 2));
+    QToolTip::showText(at, before, button);
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), at);
+    QApplication::sendEvent(button, &event);
+    return QToolTip::text() == before ? std::string() : QToolTip::text().toStdString();
+  };
+  const std::pair<QAction*, const char*> track[] = {
+      {window->tbtnNewK45N, ""},
+      {window->tbtnCloseForm, "Tschüß!"},
+      {window->tbtnNewMatrix, "Neu"},
+      {window->tbtnLoad, "Laden von Datei"},
+      {window->tbtnSave, "Speichern nach Datei"},
+      {window->tbtnSele, "Auswahl Spalte, Zeile"},
+      {window->tbtnNewGG, "Gleis Gerade"},
+      {window->tbtnEL, "Gleis, Fortsetzung per Luftlinie"},
+      {window->tbtnLL, "Luftlinie"},
+      {window->tbtnTrenner, "Gleis-Trenner"},
+      {window->tbtnDEL, "Hau wech den Sch..."},
+  };
+  for (const auto& [tool, hint] : track) EXPECT_EQ(shown(tool), hint) << hint;
+  SetLayer(1);
+  const std::pair<QAction*, const char*> control[] = {
+      {window->tbtnStaticText, ""},
+      {window->tbtnSTProps, "Eigenschaften Steuerelement bearbeiten"},
+      {window->tbtnGLLabel, "Bezeichner Gleisabschnitt, Besetztmelder"},
+      {window->tbtnButtonON, "Taste für Licht etc."},
+  };
+  for (const auto& [tool, hint] : control) EXPECT_EQ(shown(tool), hint) << hint;
+  QToolTip::hideText();
 }
 
 TEST_F(MainWindow, NewEmptiesTheLayoutAndKeepsTheModel) {
