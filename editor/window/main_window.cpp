@@ -18,6 +18,7 @@
 #include "core/file_lookup.h"
 #include "core/model_folder.h"
 #include "core/path_utils.h"
+#include "editor/render/control_draw.h"
 #include "editor/render/diagram_draw.h"
 #include "editor/render/win_canvas.h"
 #include "editor/window/diagram_view.h"
@@ -74,7 +75,8 @@ TfrmGleisMatrix::TfrmGleisMatrix(const std::string& program_folder)
   AssignControlPictures(Matrix.Comps, pictures_);
   PropsWindow = std::make_unique<TfrmGLMSTProps>(this);
   PropsWindow->hide();
-  PropsWindow->OnApplied = [this] { PictureChanged(); };
+  // The control drew itself over its old picture and over its frame: a clean picture instead.
+  PropsWindow->OnApplied = [this] { Redraw(); };
   SetLayerToolsVisible(true);
   Image1->setToolTip(U(kImageHint));
 }
@@ -247,6 +249,8 @@ void TfrmGleisMatrix::Redraw() {
     PrepareDiagramPainter(*canvas_);
     Matrix.Canvas = canvas_.get();
     Matrix.Comps.Canvas = canvas_.get();
+    // The selected control keeps its frame, which the next click toggles off.
+    if (Matrix.Comps.Selected) DrawSelection(*Matrix.Comps.Selected, canvas_.get());
     DrawMarks();
   }
   Image1->SetPicture(&image_);

@@ -191,6 +191,37 @@ TEST_F(MainWindow, ToolButtonsShowTheirHintsExceptTheFreeText) {
   QToolTip::hideText();
 }
 
+TEST_F(MainWindow, PictureStaysCleanWhenASelectedControlIsEditedOrTheRasterChanges) {
+  SetLayer(1);
+  Tool(window->tbtnStaticText);
+  Click(100, 40);
+  Tool(window->tbtnGLLabel);
+  Click(100, 100);
+  // The picture as a fresh redraw paints it with nothing selected.
+  auto clean = [&] {
+    EXPECT_EQ(window->Matrix.Comps.Selected, nullptr);
+    const QImage shown = window->Picture().copy();
+    window->Redraw();
+    return shown == window->Picture();
+  };
+  ASSERT_TRUE(clean());
+
+  // A shorter text for the free text, edited while its frame shows; then a click on empty space.
+  Click(110, 45, Qt::RightButton);
+  ASSERT_EQ(window->PropsWindow->Component(), &window->Matrix.Comps[0]);
+  window->PropsWindow->VST1->item(4, 1)->setText("AB");
+  EXPECT_EQ(window->Matrix.Comps[0].Text, "AB");
+  Click(600, 300);
+  EXPECT_TRUE(clean());
+
+  // The label selected, then the cell size changed; the next click takes its frame away.
+  Click(110, 105);
+  ASSERT_EQ(window->Matrix.Comps.Selected, &window->Matrix.Comps[1]);
+  ChooseRaster("16");
+  Click(600, 300);
+  EXPECT_TRUE(clean());
+}
+
 TEST_F(MainWindow, NewEmptiesTheLayoutAndKeepsTheModel) {
   Tool(window->tbtnNewGG);
   Click(40, 40);
