@@ -1,5 +1,6 @@
 #include "editor/window/props_window.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -39,6 +40,10 @@ TfrmGLMSTProps::TfrmGLMSTProps(QWidget* owner)
   VST1->setColumnWidth(0, 80);
   VST1->setColumnWidth(1, 160);
   VST1->verticalHeader()->setVisible(false);
+  // One line of text per row, as a property list has it: the nine rows of a turnout button fit.
+  VST1->setWordWrap(false);
+  VST1->verticalHeader()->setMinimumSectionSize(1);
+  VST1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
   VST1->setShowGrid(true);
   VST1->setSelectionMode(QAbstractItemView::SingleSelection);
   VST1->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -191,6 +191,20 @@ TEST_F(MainWindow, ToolButtonsShowTheirHintsExceptTheFreeText) {
   QToolTip::hideText();
 }
 
+TEST_F(MainWindow, PropertyWindowShowsTheNineRowsOfATurnoutButtonWhole) {
+  SetLayer(1);
+  Tool(window->tbtnWeicheBtn);
+  Click(100, 40);
+  Click(105, 45, Qt::RightButton);
+  TfrmGLMSTProps& props = *window->PropsWindow;
+  ASSERT_TRUE(props.isVisible());
+  EXPECT_EQ(props.size(), QSize(271, 260));
+  props.VST1->item(4, 1)->setText("Weiche 12 an der Einfahrt des Bahnhofs, Gleis 3");
+  ASSERT_EQ(props.VST1->rowCount(), 9);
+  const QRect last = props.VST1->visualItemRect(props.VST1->item(8, 1));
+  EXPECT_LE(last.bottom(), props.VST1->viewport()->height()) << "ZWNr is cut off";
+}
+
 TEST_F(MainWindow, PictureStaysCleanWhenASelectedControlIsEditedOrTheRasterChanges) {
   SetLayer(1);
   Tool(window->tbtnStaticText);
