@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
 #include <cstdio>
+
+#include "core/file_lookup.h"
 
 namespace travon {
 
@@ -19,11 +22,34 @@ QString Caption(const std::string& caption) {
   return caption.empty() ? QApplication::applicationName() : Q(caption);
 }
 
-// File dialogs of our own (not the desktop's): their name filters match without case.
-std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::string& filter) {
+// The save dialog asks before it replaces a file, also one whose name differs from the chosen
+// one only in case: the programs look model files up without case and would write over it.
+class SaveDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && !testOption(DontConfirmOverwrite)) {
+      const QFileInfo chosen(files.front());
+      const QFileInfo existing(QString::fromStdString(FindFileNoCase(files.front().toStdString())));
+      if (!chosen.exists() && existing.exists() && existing.isFile() &&
+          QMessageBox::warning(this, windowTitle(),
+                               tr("%1 already exists.\nDo you want to replace it?").arg(existing.fileName()),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    }
+    QFileDialog::accept();
+  }
+};
+
+// File dialogs of our own (not the desktop's): their name filters match without case. A file
+// name proposed by the caller stays as given (the filter would give it the filter's extension).
+std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::string& filter,
+                                         const QString& proposed_name = QString()) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (!filter.empty()) dialog.setNameFilter(Q(filter));
+  if (!proposed_name.isEmpty()) dialog.selectFile(proposed_name);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
@@ -100,10 +126,11 @@ std::optional<std::string> QtDialogProvider::OpenFileName(const std::string& cap
 std::optional<std::string> QtDialogProvider::SaveFileName(const std::string& caption, const std::string& path,
                                                           const std::string& filter) {
   if (!HaveApplication()) return std::nullopt;
-  QFileDialog dialog(nullptr, Caption(caption), Q(path));
+  SaveDialog dialog(nullptr, Caption(caption), Q(path));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  return RunFileDialog(dialog, filter);
+  const QFileInfo proposed(Q(path));
+  return RunFileDialog(dialog, filter, proposed.isDir() ? QString() : proposed.fileName());
 }
 
 std::unique_ptr<ScopedDialogProvider> InstallQtDialogs() {

@@ -19,9 +19,10 @@
 namespace travon {
 namespace {
 
-// Handles the next modal dialog from the event loop as soon as it is shown.
-void WhenModalShown(std::function<void(QWidget*)> handle) {
-  auto* timer = new QTimer(qApp);
+// Handles the next modal dialog from the event loop as soon as it is shown. The watch ends with
+// its owner at the latest.
+void WhenModalShown(std::function<void(QWidget*)> handle, QObject* owner = qApp) {
+  auto* timer = new QTimer(owner);
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, [timer, handle] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -100,6 +101,61 @@ TEST(QtDialogs, OpenFileDialogMatchesExtensionsInEitherCase) {
   EXPECT_EQ(listed, (QStringList{"MODELL.INI", "anlage.ini"}));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, folder.filePath("MODELL.INI").toStdString());
+}
+
+TEST(QtDialogs, SaveDialogKeepsTheProposedNameAndAsksBeforeReplacingAFileOfAnyCase) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  {
+    QFile file(folder.filePath("Modell1.INI"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  auto installed = InstallQtDialogs();
+  struct Round {
+    QString typed;      // the name typed over the proposed one (empty: the proposal taken)
+    bool replace;       // the answer to the question
+    bool asked = false;
+    bool accepted = false;
+  };
+  // Answers the next overwrite question of the dialog, then tells whether the dialog closed.
+  auto save_as = [](QFileDialog* dialog, QLineEdit* name, Round& round) {
+    if (!round.typed.isEmpty()) name->setText(round.typed);
+    WhenModalShown(
+        [&round](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (box == nullptr) return;
+          round.asked = box->text().contains("Modell1.INI");
+          box->button(round.replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        },
+        dialog);
+    QMetaObject::invokeMethod(dialog, "accept");
+    round.accepted = !dialog->isVisible();
+  };
+  Round rounds[] = {{"", false}, {"modell1.ini", false}, {"", true}};
+  QString proposed;
+  WhenModalShown([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (name == nullptr) {
+      ADD_FAILURE() << "not the file dialog of our own";
+      modal->close();
+      return;
+    }
+    proposed = name->text();
+    for (Round& round : rounds)
+      if (dialog->isVisible()) save_as(dialog, name, round);
+    if (dialog->isVisible()) QMetaObject::invokeMethod(dialog, "reject");
+  });
+  const auto chosen = Dialogs().SaveFileName("Speichern Gleismatrix", folder.filePath("Modell1.INI").toStdString(),
+                                             "Modell (*.ini *.INI);;Alles (*)");
+  // The model's file is offered with its own spelling, not with the filter's extension.
+  EXPECT_EQ(proposed.toStdString(), "Modell1.INI");
+  for (const Round& round : rounds) {
+    EXPECT_TRUE(round.asked) << round.typed.toStdString();
+    EXPECT_EQ(round.accepted, round.replace) << round.typed.toStdString();
+  }
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, folder.filePath("Modell1.INI").toStdString());
 }
 
 }  // namespace
