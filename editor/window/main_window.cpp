@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -106,17 +107,18 @@ void TfrmGleisMatrix::CreateToolBars() {
   ToolBar2 = addToolBar(U("ToolBar2"));
   ToolBar2->setMovable(false);
 
-  auto command = [this](const char* name, const char* hint, const char* glyph, void (TfrmGleisMatrix::*fn)()) {
-    QAction* action = ToolBar1->addAction(GlyphToolIcon(U(glyph)), U(hint));
+  auto command = [this](const char* name, const char* hint, QStyle::StandardPixmap picture,
+                        void (TfrmGleisMatrix::*fn)()) {
+    QAction* action = ToolBar1->addAction(style()->standardIcon(picture), U(hint));
     action->setObjectName(U(name));
     action->setToolTip(U(hint));
     connect(action, &QAction::triggered, this, [this, fn, name] { Guarded(name, [&] { (this->*fn)(); }); });
     return action;
   };
-  tbtnCloseForm = command("tbtnCloseForm", "Tschüß!", "X", &TfrmGleisMatrix::tbtnCloseFormClick);
-  tbtnNewMatrix = command("tbtnNewMatrix", "Neu", "Neu", &TfrmGleisMatrix::tbtnNewMatrixClick);
-  tbtnLoad = command("tbtnLoad", "Laden von Datei", "Lad", &TfrmGleisMatrix::tbtnLoadClick);
-  tbtnSave = command("tbtnSave", "Speichern nach Datei", "Spei", &TfrmGleisMatrix::tbtnSaveClick);
+  tbtnCloseForm = command("tbtnCloseForm", "Tschüß!", QStyle::SP_DialogCloseButton, &TfrmGleisMatrix::tbtnCloseFormClick);
+  tbtnNewMatrix = command("tbtnNewMatrix", "Neu", QStyle::SP_FileIcon, &TfrmGleisMatrix::tbtnNewMatrixClick);
+  tbtnLoad = command("tbtnLoad", "Laden von Datei", QStyle::SP_DialogOpenButton, &TfrmGleisMatrix::tbtnLoadClick);
+  tbtnSave = command("tbtnSave", "Speichern nach Datei", QStyle::SP_DialogSaveButton, &TfrmGleisMatrix::tbtnSaveClick);
   ToolBar1->addSeparator();
   cboLayer = new QComboBox(this);
   cboLayer->addItems({U("Gleisbild"), U("Steuerung")});
@@ -153,7 +155,7 @@ void TfrmGleisMatrix::CreateToolBars() {
   // The free-text tool is named "Statischer Text" but shows no hint.
   tbtnStaticText = AddTool("tbtnStaticText", U("Statischer Text"), GlyphToolIcon(U("Abc")));
   if (QWidget* button = ToolBar1->widgetForAction(tbtnStaticText)) button->installEventFilter(new NoToolTip(button));
-  tbtnDEL = AddTool("tbtnDEL", U("Hau wech den Sch..."), GlyphToolIcon(U("Del")));
+  tbtnDEL = AddTool("tbtnDEL", U("Hau wech den Sch..."), style()->standardIcon(QStyle::SP_TrashIcon));
   connect(tbtnDEL, &QAction::triggered, this, [this] { Guarded("tbtnDELClick", [this] { tbtnDELClick(); }); });
   tbtnSele->setChecked(true);
   tbtnSelRect->setVisible(false);
