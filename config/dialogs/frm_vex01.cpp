@@ -43,13 +43,13 @@ TfrmVex01::TfrmVex01() : TCardDialogBase("Vex01", 232, 377) {
   BtnKette2 = impuls.buttons;
 
   QFrame* panel4 = AddPanel(this, 240, 118);
-  (new QLabel("Impulsdauer (msec) ", panel4))->setGeometry(8, 12, 110, 16);
+  (new QLabel("Impulsdauer (msec) ", panel4))->setGeometry(8, 12, 124, 16);
   edTVTrigger = new QLineEdit("0", panel4);
   edTVTrigger->setObjectName("edTVTrigger");
-  edTVTrigger->setGeometry(120, 8, 50, 21);
+  edTVTrigger->setGeometry(136, 8, 60, 21);
   btnTVTrigger = new QPushButton("Update", panel4);
   btnTVTrigger->setObjectName("btnTVTrigger");
-  btnTVTrigger->setGeometry(120, 36, 75, 25);
+  btnTVTrigger->setGeometry(136, 36, 75, 25);
   AddStatusBar(2);
 
   BindButtons(BtnKette1, "BtnKette1BtnNrClick", [this](int nr) { BtnKette1BtnNrClick(nr); });
