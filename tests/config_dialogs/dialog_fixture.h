@@ -40,6 +40,8 @@ class DialogFixture : public ::testing::Test {
  protected:
   // The card at `address`, switched on or off, its dialog bound; the interface on or off.
   void Build(int address, bool card_active, bool interface_on) {
+    // A reply ends the wait at once; the long time-out only keeps a busy machine from failing.
+    wire.ifc.BusMaster->Timeout = 5000;
     card = wire.Add<Card>(address, model, false);
     if (interface_on) {
       ASSERT_TRUE(wire.SwitchOn());

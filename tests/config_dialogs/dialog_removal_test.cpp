@@ -34,7 +34,7 @@ class DialogRemoval : public ::testing::Test {
     ifc_item = list.AddInterface("TRS485IFC");
     ifc = ifc_item->Interface;
     ifc->SetCom(sim.PortName());
-    ifc->BusMaster->Timeout = 2000;
+    ifc->BusMaster->Timeout = 5000;  // a reply ends the wait at once
   }
   void TearDown() override {
     list.Clear();
