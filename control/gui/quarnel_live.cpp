@@ -361,6 +361,12 @@ void TfrmQuarnel::UpdateSplitterColor() {
 void TfrmQuarnel::Timer1Timer() {
   UpdateSplitterColor();
   const bool any_active = AnyInterfaceActive();
+  // An interface whose adapter was unplugged has switched itself off: panel 0 and the menu
+  // entry show it.
+  if (any_active != mnuInterfacesActive1->isChecked()) {
+    SetPanel(0, any_active ? "Verbunden" : "Getrennt");
+    mnuInterfacesActive1->setChecked(any_active);
+  }
   const TGLAUBestand& bestand = *dispatcher_->Bestand;
   std::string answer;
   // The interface of the previous control, looked up again only when the number changes.

@@ -282,6 +282,17 @@ TEST_F(MainWindowTest, OneInterfaceOnAMissingDeviceTheOtherConnects) {
   EXPECT_FALSE(window->AnyInterfaceActive());
 }
 
+TEST_F(MainWindowTest, AnUnpluggedAdapterShowsDisconnected) {
+  model.AddInterface(sims.second.PortName(), {{"TIFCPORTS", 0x21}});
+  model.Write();
+  MakeWindow();
+  window->LoadModell(model.IniPath());
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+  sims.second.HangUp();
+  EXPECT_TRUE(WaitUntil([&] { return window->PanelText(0) == "Getrennt"; }));
+  EXPECT_FALSE(window->mnuInterfacesActive1->isChecked());
+}
+
 TEST_F(MainWindowTest, OpeningAnotherModelWhileConnectedStartsItDisconnected) {
   WriteLayout();
   MakeWindow();
