@@ -1,0 +1,78 @@
+// What the README promises a new user: the demo model opened in TravonMain's main window on the
+// simulator program's link. The throttle and a turnout button reach the simulated cards, and a
+// detector typed at the simulator turns its label red.
+
+#include <QApplication>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "control/gui/live_widgets.h"
+#include "control/gui/quarnel.h"
+#include "core/format_settings.h"
+#include "core/gui/speedi.h"
+#include "core/main_thread.h"
+#include "tests/simulator/sim_process.h"
+#include "tests/support/scripted_dialogs.h"
+
+namespace travon {
+namespace {
+
+// Waits with the window messages processed, so the window's timers run.
+bool WaitWithMessages(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ProcessMessagesFor(5ms);
+  }
+  return true;
+}
+
+TEST(DemoOnMainWindowTest, ThrottleTurnoutAndDetectorWorkThroughTheSimulator) {
+  const TFormatSettings saved_formats = FormatSettings();
+  testing::ScopedScriptedDialogs dialogs;
+  test::TempFolder folder;
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(kDemoIni).parent_path()))
+    std::filesystem::copy_file(file.path(), folder / file.path().filename().string());
+  const std::string link = folder / "demo.bus";
+  SimProcess sim({"--link", link, "--model", kDemoIni});
+  ASSERT_TRUE(sim.WaitForOutput("Type help")) << sim.Output();
+  const std::string ini = DemoIniWithPort(folder, link);
+
+  auto window = std::make_unique<TfrmQuarnel>();
+  window->ShutdownPause = 0ms;
+  window->DestroyPause = 0ms;
+  window->LoadModell(ini);
+  EXPECT_EQ(window->Memo1->toPlainText().toStdString(), "");
+  EXPECT_EQ(window->LayoutControls().size(), 17u);
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+  EXPECT_EQ(window->PanelText(0), "Verbunden");
+
+  auto* label = window->ScrollContent->findChild<LiveLabel*>("lblGA_1_lbl1003");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x00FFFF; }));  // yellow: free
+  sim.Type("gbm 1 on");
+  EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x0000FF; }));  // red: occupied
+  sim.Type("gbm 1 off");
+  EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x00FFFF; }));
+
+  auto* throttle = window->ScrollContent->findChild<TSpeedi*>("Speedi1015");
+  ASSERT_NE(throttle, nullptr);
+  throttle->btnVor->click();
+  EXPECT_TRUE(sim.WaitForOutput("TDun01 $20: throttle 1 forward 14\n")) << sim.Output();
+  auto* turnout = window->ScrollContent->findChild<QToolButton*>("btnWA1008");
+  ASSERT_NE(turnout, nullptr);
+  turnout->click();
+  EXPECT_TRUE(sim.WaitForOutput("TVex02 $30: output 1 pulsed\n")) << sim.Output();
+
+  window.reset();
+  sim.Type("quit");
+  EXPECT_EQ(sim.WaitForExit(), 0);
+  ApplyFormatSettings(saved_formats);
+}
+
+}  // namespace
+}  // namespace travon

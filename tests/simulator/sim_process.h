@@ -1,0 +1,124 @@
+#pragma once
+// TravonSim as a child process for the tests, and the committed demo model.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/main_thread.h"
+#include "tests/support/temp_folder.h"
+
+namespace travon {
+
+using namespace std::chrono_literals;
+
+// TravonSim as a child process with its input and output on pipes.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      std::vector<char*> argv{const_cast<char*>(TRAVON_SIM_PATH)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(TRAVON_SIM_PATH, argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    ::fcntl(output_, F_SETFL, O_NONBLOCK);
+  }
+  ~SimProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (input_ >= 0) ::close(input_);
+    ::close(output_);
+  }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  void Type(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    ::close(input_);
+    input_ = -1;
+  }
+  // Reads the output until it holds `text`, running the main thread's jobs meanwhile.
+  bool WaitForOutput(const std::string& text) {
+    return WaitRunningJobs(
+        [&] {
+          char buffer[1024];
+          ssize_t n;
+          while ((n = ::read(output_, buffer, sizeof buffer)) > 0) output_text_.append(buffer, static_cast<size_t>(n));
+          return output_text_.find(text) != std::string::npos;
+        },
+        std::chrono::steady_clock::now() + 10s);
+  }
+  // Waits for the end of the process; its exit status, or -1 when it did not end in time.
+  int WaitForExit() {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  const std::string& Output() const { return output_text_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string output_text_;
+};
+
+inline const std::string kDemoIni = std::string(TRAVON_SOURCE_DIR) + "/models/Demo/Demo.INI";
+
+// A copy of the demo model's INI whose interface port is `port`.
+inline std::string DemoIniWithPort(const test::TempFolder& folder, const std::string& port) {
+  std::string text;
+  {
+    std::ifstream in(kDemoIni, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t at = text.find("Com=");
+  const std::size_t end = text.find('\r', at);
+  if (at == std::string::npos || end == std::string::npos) throw std::runtime_error("no Com line");
+  text.replace(at, end - at, "Com=" + port);
+  folder.Write("Demo.INI", text);
+  return folder / "Demo.INI";
+}
+
+inline bool WaitFor(const std::function<bool()>& condition) {
+  return WaitRunningJobs(condition, std::chrono::steady_clock::now() + 10s);
+}
+
+}  // namespace travon
