@@ -45,6 +45,10 @@ class BestandGrid final : public TStringGrid {
     QTableWidgetItem* item = table_->item(row, col);
     if (!item) {
       item = new QTableWidgetItem;
+      if (row < GridFixedRows(table_) || col < GridFixedCols(table_)) {
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(table_->palette().button());
+      }
       table_->setItem(row, col, item);
     }
     if (item->text() != value) item->setText(value);
@@ -114,8 +118,9 @@ TfrmDispatcher::TfrmDispatcher(TBDispatcher& dispatcher, TfrmGAUser* user_window
   resize(609, 378);
   BuildControls();
   grid_ = std::make_unique<BestandGrid>(sgBestand);
-  SetGridCell(sgBestand, 1, 0, "GANr");
-  SetGridCell(sgBestand, 2, 0, "User Nr");
+  grid_->SetCell(0, 0, std::string());
+  grid_->SetCell(1, 0, "GANr");
+  grid_->SetCell(2, 0, "User Nr");
   poGAUEdit1->setVisible(DevEnvironmentPresent());
 }
 
@@ -137,6 +142,7 @@ void TfrmDispatcher::BuildControls() {
   sgBestand->setColumnWidth(2, 92);
   sgBestand->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sgBestand->setSelectionMode(QAbstractItemView::NoSelection);
+  sgBestand->setFocusPolicy(Qt::NoFocus);
   sgBestand->setFixedWidth(25 + 75 + 92 + 2 * sgBestand->frameWidth() + 20);
   left->addWidget(Label1);
   left->addWidget(sgBestand);

@@ -3,7 +3,6 @@
 // detector typed at the simulator turns its label red.
 
 #include <QApplication>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
