@@ -232,10 +232,12 @@ void TfrmGleisMatrix::ShowModelStatus() {
   StatusPanels[2]->setText(QString::fromStdString(ModelName + " on " + ModelPath));
 }
 
+bool TfrmGleisMatrix::WithinScreens(std::int32_t cells, std::int32_t width) const {
+  return static_cast<long long>(cells) * width <= static_cast<long long>(kPictureScreens) * screen_width_;
+}
+
 bool TfrmGleisMatrix::RasterAllowed(std::int32_t width, std::int32_t cols, std::int32_t rows) const {
-  const long long limit = static_cast<long long>(kPictureScreens) * screen_width_;
-  return static_cast<long long>(width) * cols <= limit && static_cast<long long>(width) * rows <= limit &&
-         RasterValuesAllowed(width, cols, rows);
+  return WithinScreens(cols, width) && WithinScreens(rows, width) && RasterValuesAllowed(width, cols, rows);
 }
 
 bool TfrmGleisMatrix::ShowGrid() const { return cboRaster->currentIndex() > 0; }
@@ -281,7 +283,9 @@ void TfrmGleisMatrix::cboRasterChange() {
   const int index = cboRaster->currentIndex();
   if (index > 0) {
     const std::int32_t size = std::max(ParseIntDef(cboRaster->itemText(index).toStdString(), 16), 16);
-    if (!RasterAllowed(size, Matrix.Cols, Matrix.Rows)) {
+    // A smaller cell size is not bounded by the screen: a model drawn for a wider one can shrink.
+    if (size > Matrix.Width ? !RasterAllowed(size, Matrix.Cols, Matrix.Rows)
+                            : !RasterValuesAllowed(size, Matrix.Cols, Matrix.Rows)) {
       // The picture would grow beyond its bounds: the entry in force comes back.
       BusyScope busy(*this);
       cboRaster->setCurrentIndex(raster_index_);
@@ -297,14 +301,14 @@ void TfrmGleisMatrix::edRastColRowKeyDown(QLineEdit* field) {
   if (IsBusy() || !field) return;
   const int n = ParseIntDef(field->text().toStdString(), 0);
   if (field == edRastCols) {
-    if (n >= 10 && RasterAllowed(Matrix.Width, n, Matrix.Rows)) {
+    if (n >= 10 && WithinScreens(n, Matrix.Width) && RasterValuesAllowed(Matrix.Width, n, Matrix.Rows)) {
       Matrix.Cols = n;
       Redraw();
     } else {
       field->setText(QString::number(Matrix.Cols));
     }
   } else if (field == edRastRows) {
-    if (n >= 3 && RasterAllowed(Matrix.Width, Matrix.Cols, n)) {
+    if (n >= 3 && WithinScreens(n, Matrix.Width) && RasterValuesAllowed(Matrix.Width, Matrix.Cols, n)) {
       Matrix.Rows = n;
       Redraw();
     } else {

@@ -87,6 +87,8 @@ class TfrmGleisMatrix : public QMainWindow {
   // Screen width in pixels that bounds the picture (4 screen widths each way); for tests.
   void SetScreenWidth(int pixels) { screen_width_ = pixels; }
   int ScreenWidth() const { return screen_width_; }
+  // Whether that many cells of that size stay within four screen widths.
+  bool WithinScreens(std::int32_t cells, std::int32_t width) const;
   // The cell size, columns and rows the picture may have.
   bool RasterAllowed(std::int32_t width, std::int32_t cols, std::int32_t rows) const;
   bool ShowGrid() const;

@@ -87,6 +87,29 @@ TEST_F(MainWindow, RasterBoxSetsTheCellSizeWithinTheBounds) {
   EXPECT_EQ(window->Matrix.Width, 40);
 }
 
+TEST_F(MainWindow, PictureTallerThanTheScreenAllowsStillChangesThatDoNotGrowIt) {
+  // 50 rows of 32 pixels (1600), drawn for a screen of 640 pixels; this one has 320 (bound 1280).
+  EnterField(window->edRastCols, "20");
+  window->SetScreenWidth(640);
+  EnterField(window->edRastRows, "50");
+  ASSERT_EQ(window->Matrix.Rows, 50);
+  window->SetScreenWidth(320);
+  EnterField(window->edRastCols, "30");
+  EXPECT_EQ(window->Matrix.Cols, 30);
+  EnterField(window->edRastRows, "41");
+  EXPECT_EQ(window->Matrix.Rows, 50);
+  EnterField(window->edRastRows, "40");
+  EXPECT_EQ(window->Matrix.Rows, 40);
+  ChooseRaster("40");  // 40 rows of 40 pixels: taller than four screens
+  EXPECT_EQ(window->Matrix.Width, 32);
+  window->SetScreenWidth(640);
+  EnterField(window->edRastRows, "50");
+  window->SetScreenWidth(320);
+  ChooseRaster("24");  // smaller, though still taller than four screens
+  EXPECT_EQ(window->Matrix.Width, 24);
+  EXPECT_EQ(window->Picture().size(), QSize(30 * 24, 50 * 24));
+}
+
 TEST_F(MainWindow, LayerSwitchSwapsToolsAndClosesThePropertyWindow) {
   Tool(window->tbtnNewGG);
   Click(40, 40);
