@@ -1,4 +1,5 @@
 // The card search and the address change against the card simulator through a real port.
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,6 +312,20 @@ TEST_F(AddressChangeTest, KeepsTheOldAddressWhenTheCardDoesNotTakePart) {
   ASSERT_EQ(dialogs.script.messages.size(), 2u);
   EXPECT_NE(dialogs.script.messages[1].find("nicht bestätigt"), std::string::npos);
   EXPECT_TRUE(window.log.empty());
+  EXPECT_EQ(change.ModuleUnderChange(), nullptr);
+}
+
+TEST_F(AddressChangeTest, AnAbortedChangeEndsAtOnceAndKeepsTheAddress) {
+  ASSERT_TRUE(Connect());
+  model->SetConfirmsAddressChange(false);
+  change.ConfirmWait = std::chrono::seconds(30);
+  QTimer::singleShot(200, [this] { change.Abort(); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Change("$40"), (std::vector<std::string>{"!36020000", "!36025A40"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));  // not the card's time-out
+  EXPECT_EQ(card->Address, 0x36);
+  EXPECT_TRUE(dialogs.script.messages.empty());
+  EXPECT_FALSE(change.Running());
   EXPECT_EQ(change.ModuleUnderChange(), nullptr);
 }
 
