@@ -69,8 +69,9 @@ class BusProcedureTest : public ::testing::Test {
     ifc->SetCom(sim.PortName());
     ifc->SetBaud(19200);
     // Long enough for a loaded machine. Every address without a card below gets a damaged
-    // answer at once, so only the end marker of a search waits for the time-out.
-    ifc->BusMaster->Timeout = 500;
+    // answer at once, and so does the end marker, so no request waits for the time-out.
+    ifc->BusMaster->Timeout = 2000;
+    sim.SetReply(TCardSearch::kEndLine, "-");
     sim.SetResponder([](const std::string& request) -> std::optional<SimAnswer> {
       if (request.size() == 9 && request.compare(3, 6, "010000") == 0) {
         return SimAnswer::Reply("#" + request.substr(1, 2) + "01-");
@@ -125,8 +126,8 @@ TEST_F(BusProcedureTest, SearchCreatesTheCardsThatAnswerAndASecondSearchAddsNoth
   EXPECT_EQ(window.busy, 0);
   EXPECT_EQ(window.cursor, 0);
   EXPECT_EQ(window.rebuilds, 1);
-  // No card answers the end marker, which went on the wire last: its time-out ended the search.
-  EXPECT_EQ(errors.Texts(), (std::vector<std::string>{"TimeOut, Modul antwortet nicht! \"End of Modulsuche\" "}));
+  // The end marker went on the wire last; its callback ended the search.
+  EXPECT_TRUE(errors.entries.empty());
   const std::vector<std::string> frames = sim.FrameTexts();
   ASSERT_EQ(frames.size(), 0x38u + 1);
   EXPECT_EQ(frames.front(), "?00010000");

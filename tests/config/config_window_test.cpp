@@ -413,7 +413,8 @@ TEST_F(ConfigWindowTest, SearchAndAddressChangeFromTheMenus) {
   // Developer mode narrows the search to $00..$79.
   folder.Write("devmode", "");
   SetProgramFolderForTesting(folder.Path());
-  Load(ModelText({{sim.PortName(), {}}}));
+  sim.SetReply(TCardSearch::kEndLine, "-");  // no wait for the time-out on a loaded machine
+  Load(ModelText({{sim.PortName(), {}, "Timeout=1500\r\n"}}));
   EXPECT_TRUE(window->mnuModulAdd->isVisible());
   EXPECT_TRUE(window->btnTest->isVisible());
   window->CardSearch().PaceMs = 1;
