@@ -290,14 +290,17 @@ std::string TModulsList::GetCommandList() const {
 
 bool TModulsList::LoadFromFile(const std::string& file_name) {
   Clear();
+  incomplete_file_.clear();
   if (file_name.empty() || !FileExistsNoCase(file_name)) return true;
   const std::string found = FindFileNoCase(file_name);
   try {
     LoadSections(found);
   } catch (const std::exception& e) {
+    incomplete_file_ = found;
     ShowError("TModulsList.LoadFromFile: " + found + ": " + e.what(), mkError);
     return false;
   } catch (...) {
+    incomplete_file_ = found;
     ShowError("TModulsList.LoadFromFile: " + found + ": unbekannter Fehler", mkError);
     return false;
   }
@@ -353,10 +356,15 @@ void TModulsList::LoadSections(const std::string& file_name) {
   }
 }
 
-void TModulsList::Save_ToFile(const std::string& file_name) {
+bool TModulsList::Save_ToFile(const std::string& file_name) {
   try {
     const std::string ini_name = ChangeFileExtNoCase(file_name, ".INI");
     if (!IsModelFileName(ini_name)) throw std::runtime_error("Kein Modellpfad: \"" + file_name + "\"");
+    if (!incomplete_file_.empty() && SameFileNoCase(ini_name, incomplete_file_)) {
+      throw std::runtime_error(incomplete_file_ +
+                               " wurde nur teilweise geladen; Speichern würde die nicht gelesenen "
+                               "Bus-Abschnitte löschen");
+    }
     int n = 0;
     for (const auto& entry : items_) {
       if (entry->Kind == TModulsItem::kInterface) entry->Interface->SetIFCNr(n++);
@@ -403,8 +411,10 @@ void TModulsList::Save_ToFile(const std::string& file_name) {
     }
     std::string error;
     if (!ini.UpdateFile(&error)) throw std::runtime_error(error);
+    return true;
   } catch (const std::exception& e) {
     ShowError(std::string("TModulsList.Save_ToFile: ") + e.what(), mkError);
+    return false;
   }
 }
 

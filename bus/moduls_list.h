@@ -77,11 +77,16 @@ class TModulsList {
   // Reads the bus sections; a missing file gives an empty list. A file that cannot be read, a
   // negative "Baud", "Timeout" or "PollPriority" or a card address outside 0..255 ends the load:
   // it is reported through ShowError, the entries read before it stay, and the result is false
-  // (the caller ends its own load there).
+  // (the caller ends its own load there). Such a load is incomplete until the next load.
   bool LoadFromFile(const std::string& file_name);
+  // The file of the last load when it stopped at a damaged section, else empty. Its bus
+  // sections after the damage were not read, so the list must not be saved over it.
+  const std::string& IncompleteLoadFile() const { return incomplete_file_; }
   // Writes the bus sections into the INI file (extension ".INI"), keeping every other section;
-  // the file is written once. Failures are reported through ShowError.
-  void Save_ToFile(const std::string& file_name);
+  // the file is written once. Failures are reported through ShowError and give false. The file
+  // of an incomplete load is refused (reported, left as it is): saving would erase the sections
+  // the load did not read; another file name is taken.
+  bool Save_ToFile(const std::string& file_name);
 
  private:
   // The reading steps of LoadFromFile; a damaged value throws.
@@ -91,6 +96,7 @@ class TModulsList {
   void ReleaseAfterHandOver(TModulsItem* item);
 
   std::vector<std::unique_ptr<TModulsItem>> items_;
+  std::string incomplete_file_;
 };
 
 }  // namespace travon

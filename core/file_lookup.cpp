@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -94,6 +95,18 @@ std::string FindFileNoCase(const std::string& path) {
 bool FileExistsNoCase(const std::string& path) {
   if (path.empty()) return false;
   return Exists(FindFileNoCase(path));
+}
+
+bool SameFileNoCase(const std::string& a, const std::string& b) {
+  const std::string found_a = FindFileNoCase(a), found_b = FindFileNoCase(b);
+  std::error_code error;
+  if (std::filesystem::equivalent(found_a, found_b, error)) return true;
+  // Not both existing: compare the names as far as the folders resolve.
+  std::error_code error_a, error_b;
+  const auto canonical_a = std::filesystem::weakly_canonical(found_a, error_a);
+  const auto canonical_b = std::filesystem::weakly_canonical(found_b, error_b);
+  if (error_a || error_b) return found_a == found_b;
+  return canonical_a == canonical_b;
 }
 
 std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext) {

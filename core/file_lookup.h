@@ -10,6 +10,8 @@ namespace travon {
 // last component; the path unchanged when nothing matches.
 std::string FindFileNoCase(const std::string& path);
 bool FileExistsNoCase(const std::string& path);
+// True when both paths, looked up as above, name one file (also through links or "..").
+bool SameFileNoCase(const std::string& a, const std::string& b);
 // The path with its extension replaced (ext includes the point, e.g. ".INI"), then looked up:
 // an existing file of any case is returned with its own spelling, else the new name as given.
 std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext);

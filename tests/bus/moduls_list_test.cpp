@@ -277,6 +277,42 @@ TEST_F(ModulsListTest, LoadStopsAtDamagedValuesWithAReportKeepingWhatWasRead) {
       << errors.entries[0].text;
 }
 
+// A load that stopped at card address 300 did not read that card nor anything after it: a save
+// over that file would erase them, so it is refused; another name is written as usual.
+TEST_F(ModulsListTest, TheFileOfAnIncompleteLoadIsNotSavedOver) {
+  const std::string damaged =
+      "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=3\r\n[Modul_0_0]\r\nAdresse=$21\r\n"
+      "ClassName=TVex01\r\nIFCNr=0\r\n[Modul_0_1]\r\nAdresse=300\r\nClassName=TVex01\r\nIFCNr=0\r\n"
+      "[Modul_0_2]\r\nAdresse=$23\r\nClassName=TVex02\r\nIFCNr=0\r\n"
+      "[Settings_IFK1]\r\nClassName=TRS485IFC\r\nIFCNr=1\r\n";
+  dir_.Write("Anlage.INI", damaged);
+  TModulsList list;
+  test::ErrorLog errors;
+  EXPECT_FALSE(list.LoadFromFile(dir_ / "Anlage.INI"));
+  EXPECT_EQ(list.IncompleteLoadFile(), dir_ / "Anlage.INI");
+  errors.entries.clear();
+
+  for (const std::string& name : {std::string("Anlage.INI"), std::string("anlage.ini"), std::string("./Anlage.ini")}) {
+    EXPECT_FALSE(list.Save_ToFile(dir_ / name)) << name;
+    ASSERT_EQ(errors.entries.size(), 1u) << name;
+    EXPECT_EQ(errors.entries[0].text.rfind("TModulsList.Save_ToFile: " + (dir_ / "Anlage.INI") + " wurde nur teilweise", 0),
+              0u)
+        << errors.entries[0].text;
+    EXPECT_EQ(errors.entries[0].kind, mkError);
+    EXPECT_EQ(dir_.Read("Anlage.INI"), damaged);
+    errors.entries.clear();
+  }
+
+  EXPECT_TRUE(list.Save_ToFile(dir_ / "Kopie.INI"));
+  EXPECT_TRUE(errors.entries.empty());
+  EXPECT_NE(dir_.Read("Kopie.INI").find("[Modul_0_0]"), std::string::npos);
+
+  // A complete load lifts the refusal.
+  EXPECT_TRUE(list.LoadFromFile(dir_ / "Kopie.INI"));
+  EXPECT_EQ(list.IncompleteLoadFile(), "");
+  EXPECT_TRUE(list.Save_ToFile(dir_ / "Kopie.INI"));
+}
+
 TEST_F(ModulsListTest, AHugeCardCountReadsOnlyTheSectionsThatExist) {
   dir_.Write("gross.ini",
             "[Settings_IFK0]\r\nClassName=TRS485IFC\r\nIFCNr=0\r\nModulCount=2147483647\r\n"
