@@ -117,4 +117,9 @@ std::string DequoteField(const std::string& field) {
   return result.empty() ? field : result;
 }
 
+std::string QuoteFieldWhenNeeded(const std::string& text) {
+  if (text.empty() || (text.front() != '"' && Trim(text) == text)) return text;
+  return '"' + ReplaceAll(text, "\"", "\"\"") + '"';
+}
+
 }  // namespace travon

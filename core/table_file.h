@@ -60,5 +60,9 @@ std::string UnescapeSemicolons(const std::string& text);
 // doubled quotes read as one (the rest of the field when no quote closes it); the field
 // unchanged when that text is empty or the field starts otherwise.
 std::string DequoteField(const std::string& field);
+// The text as a field that DequoteField gives back unchanged after the reader's trim: in double
+// quotes (inner ones doubled) when it has blanks or control characters at an end or starts
+// with a double quote, else as it is.
+std::string QuoteFieldWhenNeeded(const std::string& text);
 
 }  // namespace travon

@@ -35,10 +35,11 @@ constexpr int kPointsPadding = 10;
 constexpr std::size_t kPathsMinFields = 7;
 
 // A section text: trimmed; one longer than 2 characters that starts with a double quote loses
-// its first and last character.
+// that quote and its closing one. Without a closing quote the text keeps its end whole (a
+// last byte may be half of a UTF-8 character).
 std::string SectionText(const std::string& field) {
   std::string text = Trim(field);
-  if (text.size() > 2 && text.front() == '"') text = text.substr(1, text.size() - 2);
+  if (text.size() > 2 && text.front() == '"') text = text.substr(1, text.size() - (text.back() == '"' ? 2 : 1));
   return UnescapeSemicolons(text);
 }
 
@@ -109,7 +110,7 @@ void TGN_GAPunkt::Clear() {
 
 std::string TGN_GAPunkt::SaveToLine(const std::string& separator) const {
   return Join({IntToStr(ID), IntToStr(PktNr), IntToStr(GANr), IntToStr(IDGA), IntToStr(IDGAVor), IntToStr(IDGANach),
-               EscapeSemicolons(Caption), FloatToStrGeneral(KoordX), FloatToStrGeneral(KoordY)},
+               QuoteFieldWhenNeeded(EscapeSemicolons(Caption)), FloatToStrGeneral(KoordX), FloatToStrGeneral(KoordY)},
               separator);
 }
 

@@ -36,8 +36,9 @@ void TGAUser::LoadFromLine(const std::string& line) {
 
 std::string TGAUser::SaveToLine(const std::string& separator) const {
   return IntToStr(ID) + separator + IntToStr(GetUserNr()) + separator + IntToStr(UserTyp) + separator +
-         IntToStr(Dir) + separator + IntToStr(IDTFZ) + separator + GANrs + separator + EscapeSemicolons(Caption) +
-         separator + EscapeSemicolons(Description);
+         IntToStr(Dir) + separator + IntToStr(IDTFZ) + separator + GANrs + separator +
+         QuoteFieldWhenNeeded(EscapeSemicolons(Caption)) + separator +
+         QuoteFieldWhenNeeded(EscapeSemicolons(Description));
 }
 
 TGAUser* TGAUserList::FindByID(int id) const {

@@ -129,6 +129,23 @@ TEST_F(TrackNetworkTest, RoundTripKeepsSemicolonsAndUmlauts) {
   EXPECT_TRUE(reports_.empty());
 }
 
+// A point caption with blanks at its ends or a leading quote is written quoted, so that the
+// reader's trim and dequoting give it back as it was.
+TEST_F(TrackNetworkTest, PointCaptionsWithBlanksOrQuotesReadBackUnchanged) {
+  TGleisNetz net;
+  const std::vector<std::string> captions = {"Tunnel ", "  Nord", "\"Zitat\" Ende", "\"", " a;\"b\" ", " ",
+                                             "Gleis \"7\"", ""};
+  for (std::size_t i = 0; i < captions.size(); ++i) AddPoint(net, static_cast<int>(i) + 1, captions[i], 1, 2);
+  net.SaveToFile(Path("Anlage.GA2"));
+  TGleisNetz back;
+  back.LoadFromFile(Path("Anlage.GA2"));
+  ASSERT_EQ(back.Punkte.Count(), static_cast<int>(captions.size()));
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    EXPECT_EQ(back.Punkte.Items(static_cast<int>(i))->Caption, captions[i]) << i;
+  EXPECT_EQ(QuoteFieldWhenNeeded("Gleis \"7\""), "Gleis \"7\"");  // written as it is
+  EXPECT_EQ(QuoteFieldWhenNeeded("Tunnel "), "\"Tunnel \"");
+}
+
 TEST_F(TrackNetworkTest, PathsWithBlankTextsAndNoPointsReadBack) {
   // The reader trims each line before it counts seven fields: blank texts at the end of a path
   // without points must not cost the record.
@@ -172,17 +189,19 @@ TEST_F(TrackNetworkTest, ReadsSectionsTolerantly) {
              "3\t7\t1\t \"Quoted\" \tx\r"
              "4\t8\t0\t\"\"\t\"AB\r\n"
              "5\tja\t1.5\tBr\xC3\xBC" "cke\n"
-             "6\t9\t0\t\"A\t");
+             "6\t9\t0\t\"A\t\n"
+             "7\t1\t0\t\"Tunnel\xC3\xBC\t\"\xC3\xA4\xC3\xB6\"\n");  // no closing quote: the last character stays whole
   TGN_LGAs gas;
   gas.LoadFromFile(Path("Anlage.GA1"));
-  ASSERT_EQ(gas.Count(), 6);
+  ASSERT_EQ(gas.Count(), 7);
   const struct {
     int id, ganr, glnr;
     const char* caption;
     const char* description;
   } want[] = {{1, 5, 0, "Bahnhof", "Gleis 1"}, {2, 0, 0, "", ""},          {3, 7, 1, "Quoted", "x"},
-              {4, 8, 0, "\"\"", "A"},      {5, 1, 2, "Br\xC3\xBC" "cke", ""}, {6, 9, 0, "\"A", ""}};
-  for (int i = 0; i < 6; ++i) {
+              {4, 8, 0, "\"\"", "AB"},     {5, 1, 2, "Br\xC3\xBC" "cke", ""}, {6, 9, 0, "\"A", ""},
+              {7, 1, 0, "Tunnel\xC3\xBC", "\xC3\xA4\xC3\xB6"}};
+  for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(gas.Items(i)->ID, want[i].id);
     EXPECT_EQ(gas.Items(i)->GANr, want[i].ganr);

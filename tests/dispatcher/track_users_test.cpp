@@ -43,6 +43,24 @@ TEST_F(TrackUsersTest, TableRoundTripIsByteExact) {
   EXPECT_EQ(dir_.Read("Anlage.USR"), kUsrFile);
 }
 
+// Texts with blanks at their ends or a leading quote survive a save and a reload.
+TEST_F(TrackUsersTest, QuotedTextsWithBlanksSurviveASave) {
+  dir_.Write("Anlage.USR", "t\r\nn\r\nt\r\n1\t1\t0\t0\t0\t\t\"ICE \"\t\" \"\"Sprinter\"\" \"\r\n");
+  TGAUserList users;
+  users.LoadFromFile(dir_ / "Anlage.INI");
+  ASSERT_EQ(users.Count(), 1);
+  EXPECT_EQ(users.Items(0)->Caption, "ICE ");
+  EXPECT_EQ(users.Items(0)->Description, " \"Sprinter\" ");
+  users.Items(0)->GANrs = "";
+  users.SaveToFile(dir_ / "Anlage");
+  TGAUserList back;
+  back.LoadFromFile(dir_ / "Anlage.INI");
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.Items(0)->Caption, "ICE ");
+  EXPECT_EQ(back.Items(0)->Description, " \"Sprinter\" ");
+  EXPECT_NE(dir_.Read("Anlage.USR").find("\t\"ICE \"\t\" \"\"Sprinter\"\" \"\r\n"), std::string::npos);
+}
+
 TEST_F(TrackUsersTest, ReaderIsTolerant) {
   dir_.Write("semi.usr",
             "title\nnames\ntypes\n"
