@@ -16,16 +16,10 @@ std::int32_t OptionalInt(const std::vector<std::string>& fields, std::size_t ind
   return index < fields.size() ? StrToIntEx(fields[index], 0) : 0;
 }
 
-// A bus field read from a record: out-of-range values are reported and not taken.
-void ReadBusField(const TGLMCompBaseItem& control, const char* name, std::int32_t value, std::int32_t& field) {
-  if (TGLMCompBaseItem::BusFieldAllowed(value)) {
-    field = value;
-    return;
-  }
-  ShowError(std::string(control.ClassName()) + ".Set_DataAsTex: " + name + "=" + std::to_string(value) +
-                " liegt nicht in 0..255",
-            mkError);
-}
+bool IsChildMarker(const std::string& text) { return UpperCaseAscii(text) == UpperCaseAscii(kChildMarker); }
+
+// The pixel fields of a record: position and size of the control.
+constexpr std::pair<std::size_t, const char*> kPixelFields[] = {{6, "Left"}, {7, "Top"}, {8, "Width"}, {9, "Height"}};
 
 }  // namespace
 
@@ -54,7 +48,7 @@ const ControlPicture* TGLMCompBaseItem::Picture() const {
 }
 
 bool TGLMCompBaseItem::TextAllowed(const std::string& text) {
-  return text.find_first_of(";\r\n") == std::string::npos;
+  return text.find_first_of(";\r\n") == std::string::npos && !IsChildMarker(text);
 }
 
 bool TGLMCompBaseItem::SetBusAddress(std::int32_t ifc_nr, std::int32_t modul_adr, std::int32_t nr) {
@@ -104,12 +98,9 @@ void TGLMCompBaseItem::BaseFromText(const std::string& line) {
   const std::string text = Trim(line);
   if (text.empty()) return;
   const auto f = SplitRecordFields(text);
-  std::int32_t value = RecordInt(f, 2, 0);
-  ReadBusField(*this, "IFCNr", value, IFCNr);
-  value = RecordInt(f, 3, 0);
-  ReadBusField(*this, "ModulAdr", value, ModulAdr);
-  value = RecordInt(f, 4, 0);
-  ReadBusField(*this, "Nr", value, Nr);
+  IFCNr = RecordInt(f, 2, 0);
+  ModulAdr = RecordInt(f, 3, 0);
+  Nr = RecordInt(f, 4, 0);
   Text = RecordField(f, 5);
   Rect.Left = RecordInt(f, 6, 0);
   Rect.Top = RecordInt(f, 7, 0);
@@ -130,14 +121,41 @@ int TGLMCompBaseItem::ChildIndex(const std::string& line) {
   return -1;
 }
 
+std::string TGLMCompBaseItem::RecordDamage(const std::string& line) {
+  const auto f = SplitRecordFields(Trim(line));
+  if (f.size() > 5 && IsChildMarker(f[5]))
+    return std::string("Text \"") + f[5] + "\" ist die Kennung der Klassenfelder";
+  for (const auto& [index, name] : kPixelFields) {
+    if (index >= f.size()) break;
+    const std::int32_t value = StrToIntEx(f[index], 0);
+    if (value < -kMaxRecordPixel || value > kMaxRecordPixel)
+      return std::string(name) + "=" + std::to_string(value) + " liegt außerhalb von " +
+             std::to_string(-kMaxRecordPixel) + ".." + std::to_string(kMaxRecordPixel);
+  }
+  return "";
+}
+
 void TGLMCompBaseItem::Set_DataAsTex(const std::string& line) {
+  const std::string prefix = std::string(ClassName()) + ".Set_DataAsTex: ";
+  const std::string damage = RecordDamage(line);
+  if (!damage.empty()) {
+    ShowError(prefix + "beschädigter Datensatz: " + damage, mkError);
+    return;
+  }
   try {
     BaseFromText(line);
     const int index = ChildIndex(line);
-    if (index < 0) return;
-    ReadOwnFields(SplitRecordFields(Trim(line)), static_cast<std::size_t>(index));
+    if (index >= 0) ReadOwnFields(SplitRecordFields(Trim(line)), static_cast<std::size_t>(index));
   } catch (const std::exception& e) {
-    ShowError(std::string(ClassName()) + ".Set_DataAsTex: " + e.what(), mkError);
+    ShowError(prefix + e.what(), mkError);
+  }
+  // A bus field beyond one byte keeps its value, so that the next save writes the record back
+  // as it was; WriteIni gives such a control no live-control section.
+  for (const auto& [name, value] : {std::pair{"IFCNr", IFCNr}, std::pair{"ModulAdr", ModulAdr}, std::pair{"Nr", Nr}}) {
+    if (BusFieldAllowed(value)) continue;
+    ShowError(prefix + "ID " + std::to_string(ID) + ": " + name + "=" + std::to_string(value) +
+                  " liegt nicht in 0..255; für dieses Steuerelement wird kein Live-Abschnitt geschrieben",
+              mkError);
   }
 }
 
@@ -149,7 +167,7 @@ TGLMStaticText::TGLMStaticText(TGLMCompList* list, const TPoint& at) : TGLMCompB
 }
 
 void TrackSectionControl::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
-  ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
+  Nr = OptionalInt(fields, index);
   GANr = OptionalInt(fields, index + 1);
 }
 
@@ -187,14 +205,14 @@ TGLMRelBtn::TGLMRelBtn(TGLMCompList* list, const TPoint& at) : TGLMCompBaseItem(
 }
 
 void TGLMRelBtn::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
-  ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
+  Nr = OptionalInt(fields, index);
   GANr = OptionalInt(fields, index + 1);
   WENr = OptionalInt(fields, index + 2);
   ZWNr = OptionalInt(fields, index + 3);
 }
 
 void PortButtonControl::ReadOwnFields(const std::vector<std::string>& fields, std::size_t index) {
-  ReadBusField(*this, "Nr", OptionalInt(fields, index), Nr);
+  Nr = OptionalInt(fields, index);
 }
 
 TGLMEkuBtn::TGLMEkuBtn(TGLMCompList* list, const TPoint& at) : PortButtonControl(list, at) {
@@ -261,7 +279,7 @@ TGLMCompBaseItem* TGLMCompList::CreateByClassName(const TPoint& point, const std
   else return nullptr;
   Items.push_back(std::move(c));
   TGLMCompBaseItem* created = Items.back().get();
-  created->ID = MaxID() + 1;
+  created->ID = NextFreeID(Items, [](const auto& c) { return c->ID; });
   return created;
 }
 
@@ -269,6 +287,26 @@ void TGLMCompList::SaveToLines(std::vector<std::string>& lines) const {
   lines.push_back("<GLMComponents>");
   for (const auto& c : Items) lines.push_back(c->AsText());
   lines.push_back("</GLMComponents>");
+}
+
+bool TGLMCompList::IsClassName(const std::string& name) {
+  static const char* const kNames[] = {"TGLMSTATICTEXT", "TGLMLABEL", "TGLMREGLER", "TGLMLS",
+                                       "TGLMRELBTN",     "TGLMEKUBTN", "TGLMBUTTON"};
+  const std::string upper = UpperCaseAscii(name);
+  return std::any_of(std::begin(kNames), std::end(kNames), [&upper](const char* n) { return upper == n; });
+}
+
+std::string TGLMCompList::FirstDamagedRecord(const std::vector<std::string>& lines) {
+  std::string result;
+  ForEachBlockLine(lines, "<GLMComponents>", "</GLMComponents>", [&result](const std::string& line) {
+    if (!result.empty()) return;
+    const std::string extended = line + ";;;;;;;;;";
+    const std::string name = Trim(GetSepField(extended, 0, ";", ""));
+    if (!IsClassName(name)) return;
+    const std::string damage = TGLMCompBaseItem::RecordDamage(extended);
+    if (!damage.empty()) result = name + " ID " + Trim(GetSepField(extended, 1, ";", "")) + ": " + damage;
+  });
+  return result;
 }
 
 void TGLMCompList::LoadFromLines(const std::vector<std::string>& lines) {

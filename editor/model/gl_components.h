@@ -55,18 +55,24 @@ class TGLMCompBaseItem {
   // The record line: class name, ";", BaseAsText, the class's own fields.
   virtual std::string AsText() const;
   // Reads a record line (the list appends nine ";" first); errors are reported, never thrown.
+  // A damaged record (RecordDamage) is not read. A bus field outside 0..255 is taken as it
+  // stands and reported: the control keeps the file's value and gets no live-control section.
   virtual void Set_DataAsTex(const std::string& line);
   // Writes the control's live-control section; false when a key could not be written.
   virtual bool WriteIni(TMemIniFile& ini) const;
 
   std::string BaseAsText() const;
   void BaseFromText(const std::string& line);
+  // What makes a record line unreadable, or empty: a text that is the child marker (the class
+  // fields would be read from the wrong place) or a position or size beyond kMaxRecordPixel.
+  static std::string RecordDamage(const std::string& line);
   static int ChildIndex(const std::string& line);
   // IFCNr ":" ModulAdr ":" Nr in decimal.
   std::string AddressText() const;
 
   // Bus fields are 0..255, so the address code has two digits per field; a text must not hold
-  // ";" (field separator of the record line) or a line break (it would start an INI line).
+  // ";" (field separator of the record line) or a line break (it would start an INI line), nor
+  // be the child marker (the record's class fields would be read from the text on).
   static bool BusFieldAllowed(std::int32_t value) { return value >= 0 && value <= 255; }
   static bool TextAllowed(const std::string& text);
   bool SetBusAddress(std::int32_t ifc_nr, std::int32_t modul_adr, std::int32_t nr);
@@ -218,6 +224,11 @@ class TGLMCompList {
   TGLMCompBaseItem* CreateByClassName(const TPoint& point, const std::string& name);
   void SaveToLines(std::vector<std::string>& lines) const;
   void LoadFromLines(const std::vector<std::string>& lines);
+  // One of the seven class names, in any case.
+  static bool IsClassName(const std::string& name);
+  // The first damaged control record of the components block (class name, stored ID and what
+  // is wrong), or empty.
+  static std::string FirstDamagedRecord(const std::vector<std::string>& lines);
   bool ExportToIni(TMemIniFile& ini) const;
   // Moves every control of another list to this one (the pictures stay).
   void TakeItemsFrom(TGLMCompList& other);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/model/record_fields.h"
+
 namespace travon {
 
 namespace {
@@ -150,7 +152,7 @@ TGLMItem* TGlMatrix::PlaceItem(int type, std::int32_t col, std::int32_t row) {
     return existing;
   }
   auto item = std::make_unique<TGLMItem>(this);
-  item->ID = MaxItemID() + 1;
+  item->ID = NextFreeID(Items, [](const auto& i) { return i->ID; });
   item->Type = static_cast<std::uint8_t>(type);
   item->Col = col;
   item->Row = row;
@@ -166,7 +168,7 @@ TGLMTrenner* TGlMatrix::AddSeparatorAt(std::int32_t pixel_x, std::int32_t pixel_
   if (TGLMTrenner* found = Trenner.FindAt(x, y)) return found;
   Trenner.Items.push_back(std::make_unique<TGLMTrenner>(this));
   TGLMTrenner* t = Trenner.Items.back().get();
-  t->ID = Trenner.MaxID() + 1;
+  t->ID = NextFreeID(Trenner.Items, [](const auto& e) { return e->ID; });
   t->X = x;
   t->Y = y;
   return t;
@@ -187,7 +189,7 @@ TGLMLuftLin* TGlMatrix::AddAirLine(const TPoint& cell1, const TPoint& cell2) {
   if (LuftLin.FindByEnd(cell1) || LuftLin.FindByEnd(cell2)) return nullptr;
   LuftLin.Items.push_back(std::make_unique<TGLMLuftLin>(this));
   TGLMLuftLin* l = LuftLin.Items.back().get();
-  l->ID = LuftLin.MaxID() + 1;
+  l->ID = NextFreeID(LuftLin.Items, [](const auto& e) { return e->ID; });
   l->Col1 = cell1.X;
   l->Row1 = cell1.Y;
   l->Col2 = cell2.X;

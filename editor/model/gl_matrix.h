@@ -180,6 +180,8 @@ class TGlMatrix {
   bool WriteDiagramFile(const std::string& file_name) const;
 
  private:
+  // LoadFromLines; reports name the source file when one is given.
+  bool LoadLines(const std::vector<std::string>& lines, const std::string& source);
   // Takes over items, separators, air lines, controls and raster values of another matrix.
   void TakeContentFrom(TGlMatrix& other);
 };

@@ -23,6 +23,31 @@ std::string Join(std::initializer_list<std::int32_t> values) {
 
 const char* const kLoadError = "TGlMatrix.LoadFromFile: ";
 
+void ReportRefusedRaster(const char* key, std::int32_t value) {
+  ShowError(std::string(kLoadError) + "Raster " + key + "=" + std::to_string(value) + " abgelehnt", mkError);
+}
+
+// Takes each raster value of the file that is valid on its own, reporting every other one; the
+// matrix keeps its value there. Values that are valid alone but together give an image beyond
+// the limit are all refused.
+void TakeRasterValues(TGlMatrix& m, std::int32_t width, std::int32_t cols, std::int32_t rows) {
+  const std::int32_t new_width = RasterValuesAllowed(width, 1, 1) ? width : m.Width;
+  const std::int32_t new_cols = RasterValuesAllowed(GLMMinCellSize, cols, 1) ? cols : m.Cols;
+  const std::int32_t new_rows = RasterValuesAllowed(GLMMinCellSize, 1, rows) ? rows : m.Rows;
+  if (new_width != width) ReportRefusedRaster("Width", width);
+  if (new_cols != cols) ReportRefusedRaster("Cols", cols);
+  if (new_rows != rows) ReportRefusedRaster("Rows", rows);
+  if (!RasterValuesAllowed(new_width, new_cols, new_rows)) {
+    ShowError(std::string(kLoadError) + "Raster Width=" + std::to_string(new_width) + " Cols=" +
+                  std::to_string(new_cols) + " Rows=" + std::to_string(new_rows) + " abgelehnt: Bild zu groß",
+              mkError);
+    return;
+  }
+  m.Width = new_width;
+  m.Cols = new_cols;
+  m.Rows = new_rows;
+}
+
 }  // namespace
 
 // ---- record lines ----
@@ -95,7 +120,9 @@ std::vector<std::string> TGlMatrix::SaveToLines() const {
   return lines;
 }
 
-bool TGlMatrix::LoadFromLines(const std::vector<std::string>& lines) {
+bool TGlMatrix::LoadFromLines(const std::vector<std::string>& lines) { return LoadLines(lines, ""); }
+
+bool TGlMatrix::LoadLines(const std::vector<std::string>& lines, const std::string& source) {
   TGlMatrix fresh;
   fresh.Width = Width;
   fresh.Cols = Cols;
@@ -108,6 +135,8 @@ bool TGlMatrix::LoadFromLines(const std::vector<std::string>& lines) {
   fresh.Comps.imgBtnEKU = Comps.imgBtnEKU;
   fresh.Comps.imgButtonON = Comps.imgButtonON;
   try {
+    if (!HasBlock(lines, "<GLMRaster>"))
+      throw std::runtime_error("kein Block <GLMRaster>: keine Gleisbild-Datei oder leer");
     std::int32_t width = Width, cols = Cols, rows = Rows;
     ForEachBlockLine(lines, "<GLMRaster>", "</GLMRaster>", [&](const std::string& line) {
       const auto value = [&line](std::int32_t current) {
@@ -121,15 +150,7 @@ bool TGlMatrix::LoadFromLines(const std::vector<std::string>& lines) {
       if (line.starts_with("RastColor="))
         fresh.RastColor = value(fresh.RastColor);
     });
-    if (RasterValuesAllowed(width, cols, rows)) {
-      fresh.Width = width;
-      fresh.Cols = cols;
-      fresh.Rows = rows;
-    } else {
-      ShowError(std::string(kLoadError) + "Raster Width=" + std::to_string(width) + " Cols=" +
-                    std::to_string(cols) + " Rows=" + std::to_string(rows) + " abgelehnt",
-                mkError);
-    }
+    TakeRasterValues(fresh, width, cols, rows);
 
     std::int32_t next_id = fresh.MaxItemID();
     ForEachBlockLine(lines, "<GLMItems>", "</GLMItems>", [&](const std::string& line) {
@@ -152,8 +173,10 @@ bool TGlMatrix::LoadFromLines(const std::vector<std::string>& lines) {
       l->FromText(line);
       fresh.LuftLin.Items.push_back(std::move(l));
     });
+    const std::string damaged_control = TGLMCompList::FirstDamagedRecord(lines);
+    if (!damaged_control.empty()) throw std::runtime_error("Steuerelement " + damaged_control);
   } catch (const std::exception& e) {
-    ShowError(std::string(kLoadError) + e.what(), mkError);
+    ShowError(std::string(kLoadError) + (source.empty() ? "" : source + ": ") + e.what(), mkError);
     return false;
   }
   fresh.Comps.LoadFromLines(lines);
@@ -168,7 +191,7 @@ bool TGlMatrix::LoadFromFile(const std::string& file_name) {
     ShowError(std::string(kLoadError) + "\"" + file_name + "\" kann nicht gelesen werden", mkError);
     return false;
   }
-  return LoadFromLines(*lines);
+  return LoadLines(*lines, FindFileNoCase(file_name));
 }
 
 bool TGlMatrix::WriteDiagramFile(const std::string& file_name) const {

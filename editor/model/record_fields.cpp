@@ -21,6 +21,12 @@ void ForEachBlockLine(const std::vector<std::string>& lines, const char* start_t
   }
 }
 
+bool HasBlock(const std::vector<std::string>& lines, const char* start_tag) {
+  for (const std::string& line : lines)
+    if (Trim(line) == start_tag) return true;
+  return false;
+}
+
 std::vector<std::string> SplitRecordFields(const std::string& line) {
   std::vector<std::string> fields;
   if (line.empty()) return fields;

@@ -1,6 +1,7 @@
 // Layout controls: creation, IDs, hit test, record lines and reading them back.
 #include <gtest/gtest.h>
 
+#include "core/ini_file.h"
 #include "editor/model/gl_components.h"
 #include "tests/support/error_log.h"
 
@@ -88,7 +89,7 @@ TEST_F(CompListTest, ReadingLinesOfTheBlock) {
       "TNoSuchClass;1;2;3",                                              // skipped
       ";1;2;3",                                                          // empty name: skipped
       "TGLMLabel;1;0;32;5;Gleis 2;10;40;110;16;-1;Childrecord->",        // class fields missing
-      "TGLMLabel;1;EIN;32;5;childrecord->;10;70;110;16;-1;Childrecord->;3;4",  // text equals the marker
+      "TGLMLabel;1;EIN;32;5;Gleis 3;10;70;110;16;-1;Childrecord->;3;4",  // a word as a number
       "TGLMButton;1;0;48;5;x;1;2;3;4;Ja;Childrecord->;8",               // page read as word
       "</GLMComponents>",
       "TGLMLabel;1;0;32;5;late;10;10;110;16;-1;Childrecord->;6;7",
@@ -104,9 +105,8 @@ TEST_F(CompListTest, ReadingLinesOfTheBlock) {
   EXPECT_EQ(b.GANr, 0);
   const auto& c = static_cast<const TGLMLabel&>(list[2]);
   EXPECT_EQ(c.IFCNr, 1);
-  EXPECT_EQ(c.Text, "childrecord->");
-  EXPECT_EQ(c.Nr, 10);  // own fields from field 6 on
-  EXPECT_EQ(c.GANr, 70);
+  EXPECT_EQ(c.Nr, 3);
+  EXPECT_EQ(c.GANr, 4);
   EXPECT_EQ(list[3].Page, 1);
   EXPECT_EQ(list[3].Nr, 8);
   EXPECT_EQ(list[3].Rect, (TRect{1, 2, 4, 6}));
@@ -130,23 +130,56 @@ TEST_F(CompListTest, LineWithOnlyTheClassNameIsReported) {
   EXPECT_EQ(list[1].Width, 0);
 }
 
-TEST_F(CompListTest, BusFieldsOutsideOneByteAreNotTaken) {
+// A bus field beyond one byte is kept as the file has it (a label for card 300 must not become
+// one for card $20, a real card): reported with the control's ID, written back by the next save,
+// and given no live-control section.
+TEST_F(CompListTest, BusFieldsOutsideOneByteKeepTheirValueAndGetNoSection) {
+  const std::string line = "TGLMLabel;1;0;300;-1;x;0;0;110;16;-1;Childrecord->;256;5";
   test::ErrorLog errors;
-  list.LoadFromLines({"<GLMComponents>", "TGLMLabel;1;0;300;-1;x;0;0;110;16;-1;Childrecord->;256;5",
+  list.LoadFromLines({"<GLMComponents>", "TGLMLabel;1;0;32;1;ok;0;0;110;16;-1;Childrecord->;1;5", line,
                       "</GLMComponents>"});
-  ASSERT_EQ(list.Count(), 1u);
-  EXPECT_EQ(list[0].ModulAdr, 32);  // the class default stays
-  EXPECT_EQ(list[0].Nr, 0);
-  EXPECT_EQ(static_cast<const TGLMLabel&>(list[0]).GANr, 5);
-  EXPECT_EQ(errors.entries.size(), 3u);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list[1].ModulAdr, 300);
+  EXPECT_EQ(list[1].Nr, 256);  // the value after the marker
+  EXPECT_EQ(static_cast<const TGLMLabel&>(list[1]).GANr, 5);
+  ASSERT_EQ(errors.entries.size(), 2u);
+  EXPECT_EQ(errors.entries[0].text,
+            "TGLMLabel.Set_DataAsTex: ID 1002: ModulAdr=300 liegt nicht in 0..255; für dieses Steuerelement wird "
+            "kein Live-Abschnitt geschrieben");
+  EXPECT_EQ(errors.entries[1].text.rfind("TGLMLabel.Set_DataAsTex: ID 1002: Nr=256 liegt nicht", 0), 0u);
+
+  std::vector<std::string> saved;
+  list.SaveToLines(saved);
+  EXPECT_EQ(saved[2], "TGLMLabel;1002;0;300;256;x;0;0;110;16;-1;Childrecord->;256;5");
+  TMemIniFile ini;
+  EXPECT_TRUE(list.ExportToIni(ini));
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"lbl1001"});
+
   EXPECT_FALSE(list[0].SetBusAddress(0, 256, 0));
   EXPECT_FALSE(list[0].SetBusAddress(-1, 0, 0));
   EXPECT_TRUE(list[0].SetBusAddress(255, 0, 255));
-  EXPECT_FALSE(list[0].SetText("a;b"));
-  EXPECT_FALSE(list[0].SetText("a\nb"));
-  EXPECT_FALSE(list[0].SetText("a\rb"));
-  EXPECT_TRUE(list[0].SetText("Gleis 3 [Süd]"));
-  EXPECT_EQ(list[0].Text, "Gleis 3 [Süd]");
+}
+
+// A text must not break its record: no field separator, no line break, and not the marker that
+// starts the class fields (in any case: the reader compares without case).
+TEST_F(CompListTest, TextsThatWouldShiftTheRecordAreRefused) {
+  TGLMCompBaseItem* c = list.CreateByClassName({0, 0}, "TGLMLabel");
+  for (const char* bad : {"a;b", "a\nb", "a\rb", "Childrecord->", "CHILDRECORD->", "childrecord->"})
+    EXPECT_FALSE(c->SetText(bad)) << bad;
+  for (const char* good : {"Gleis 3 [Süd]", "Childrecord-> 2", "->"}) {
+    EXPECT_TRUE(c->SetText(good)) << good;
+    EXPECT_EQ(c->Text, good);
+  }
+  // A record whose text is the marker is damaged: reported, its fields are not read.
+  test::ErrorLog errors;
+  list.LoadFromLines({"<GLMComponents>", "TGLMLabel;1;1;32;5;childrecord->;10;70;110;16;-1;Childrecord->;3;4",
+                      "</GLMComponents>"});
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text,
+            "TGLMLabel.Set_DataAsTex: beschädigter Datensatz: Text \"childrecord->\" ist die Kennung der "
+            "Klassenfelder");
+  EXPECT_EQ(list[0].Text, "GAm-nn-k");
+  EXPECT_EQ(list[0].Nr, 0);
 }
 
 TEST_F(CompListTest, CreateByClassNameIgnoresCaseButNotBlanks) {

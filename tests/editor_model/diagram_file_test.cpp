@@ -161,10 +161,20 @@ TEST(DiagramFile, DamagedRecordKeepsTheShownDiagram) {
       {FileWith({"1;1;0;0;0", "7;9;3;4"}), "Listenindex"},           // item with four fields
       {FileWith({}, {"1205;8"}), "Listenindex"},                     // separator with two fields
       {FileWith({}, {}, {"1001;3;1;20"}), "Listenindex"},            // air line with four fields
-      {{"<GLMItems>", "1;1;0;0;0", "<GLMTrenner>"}, "Listenindex"},  // no end tag: next tag read as an item
+      {{"<GLMRaster>", "</GLMRaster>", "<GLMItems>", "1;1;0;0;0", "<GLMTrenner>"},
+       "Listenindex"},  // no end tag: next tag read as an item
+      {{}, "kein Block <GLMRaster>"},                                // an empty file
+      {{"File=Gleismatrix", "<GLMItems>", "1;1;0;0;0", "</GLMItems>"}, "kein Block <GLMRaster>"},
       {FileWith({"1;1;2000000000;3;0"}), "Koordinate 2000000000"},   // coordinates that drawing would overflow
       {FileWith({}, {"1205;8;-1000001"}), "Koordinate -1000001"},
       {FileWith({}, {}, {"1001;3;1;20;1000001"}), "Koordinate 1000001"},
+      // control records that would shift their own fields or overflow their rectangle
+      {FileWith({}, {}, {}, {"TGLMLabel;7;0;32;5;Childrecord->;10;70;110;16;-1;Childrecord->;3;4"}),
+       "Steuerelement TGLMLabel ID 7: Text \"Childrecord->\" ist die Kennung"},
+      {FileWith({}, {}, {}, {"TGLMButton;8;0;48;5;x;2147483600;0;75;21;-1;Childrecord->;3"}),
+       "Steuerelement TGLMButton ID 8: Left=2147483600 liegt au"},
+      {FileWith({}, {}, {}, {"TGLMLabel;9;0;32;5;x;0;2147483647;110;16;-1;Childrecord->;3;4"}), "Top=2147483647"},
+      {FileWith({}, {}, {}, {"TGLMLabel;9;0;32;5;x;0;0;-2000000000;16;-1;Childrecord->;3;4"}), "Width=-2000000000"},
   };
   for (const auto& [lines, report] : damaged) {
     TGlMatrix m;
@@ -173,8 +183,8 @@ TEST(DiagramFile, DamagedRecordKeepsTheShownDiagram) {
     m.Comps.CreateByClassName({0, 0}, "TGLMLabel");
     const auto before = m.SaveToLines();
     test::ErrorLog errors;
-    EXPECT_FALSE(m.LoadFromLines(lines));
-    ASSERT_EQ(errors.entries.size(), 1u);
+    EXPECT_FALSE(m.LoadFromLines(lines)) << report;
+    ASSERT_EQ(errors.entries.size(), 1u) << report;
     EXPECT_EQ(errors.entries[0].text.rfind("TGlMatrix.LoadFromFile: ", 0), 0u) << errors.entries[0].text;
     EXPECT_NE(errors.entries[0].text.find(report), std::string::npos) << errors.entries[0].text;
     EXPECT_EQ(m.SaveToLines(), before);
@@ -193,12 +203,26 @@ TEST(DiagramFile, RasterKeysAreExactAndBlocksFoundByTags) {
   EXPECT_EQ(m[0].Type, 2);
 }
 
-TEST(DiagramFile, RefusedRasterValuesKeepTheCurrentOnes) {
-  const std::vector<std::vector<std::string>> raster = {
-      {"Width=3"}, {"Width=257"}, {"Cols=0"}, {"Rows=-5"}, {"Width=256", "Cols=1000", "Rows=1000"}};
-  for (const auto& keys : raster) {
+// A bad raster value is refused alone: the file's other values are taken, the matrix keeps its
+// own for the refused one, and each refusal is reported.
+TEST(DiagramFile, ARefusedRasterValueKeepsTheOtherValuesOfTheFile) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::int32_t width, cols, rows;  // after the load; the matrix had 32 / 120 / 30
+    std::size_t reports;
+  };
+  const std::vector<Case> cases = {
+      {{"Width=3", "Cols=80", "Rows=20"}, 32, 80, 20, 1},
+      {{"Width=257", "Cols=80", "Rows=20"}, 32, 80, 20, 1},
+      {{"Width=16", "Cols=0", "Rows=20"}, 16, 120, 20, 1},
+      {{"Width=16", "Cols=80", "Rows=-5"}, 16, 80, 30, 1},
+      {{"Width=16", "Cols=2147483647", "Rows=20"}, 16, 120, 20, 1},
+      {{"Width=0", "Cols=0", "Rows=20"}, 32, 120, 20, 2},
+      {{"Width=256", "Cols=1000", "Rows=1000"}, 32, 120, 30, 1},  // each fine, together too large
+  };
+  for (const Case& c : cases) {
     std::vector<std::string> lines{"<GLMRaster>"};
-    lines.insert(lines.end(), keys.begin(), keys.end());
+    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
     lines.insert(lines.end(), {"BGColor=255", "</GLMRaster>", "<GLMItems>", "1;1;2;2;0", "</GLMItems>"});
     TGlMatrix m;
     m.Width = 32;
@@ -206,10 +230,10 @@ TEST(DiagramFile, RefusedRasterValuesKeepTheCurrentOnes) {
     m.Rows = 30;
     test::ErrorLog errors;
     EXPECT_TRUE(m.LoadFromLines(lines));
-    EXPECT_EQ(errors.entries.size(), 1u) << keys[0];
-    EXPECT_EQ(m.Width, 32);
-    EXPECT_EQ(m.Cols, 120);
-    EXPECT_EQ(m.Rows, 30);
+    EXPECT_EQ(errors.entries.size(), c.reports) << c.keys[0] << " " << c.keys[1];
+    EXPECT_EQ(m.Width, c.width) << c.keys[0];
+    EXPECT_EQ(m.Cols, c.cols) << c.keys[1];
+    EXPECT_EQ(m.Rows, c.rows) << c.keys[2];
     EXPECT_EQ(m.BGColor, 255);  // the colours are still taken
     EXPECT_EQ(m.Count(), 1u);   // and the diagram is read
   }
@@ -230,6 +254,24 @@ TEST_F(DiagramFileOnDisk, MissingFileChangesNothing) {
   m.PlaceItem(1, 1, 1);
   EXPECT_TRUE(m.LoadFromFile(Path("none.GLM")));
   EXPECT_EQ(m.Count(), 1u);
+}
+
+// An empty file is no diagram: loading it would empty the shown diagram, and the next save would
+// erase every control section and the track-section table.
+TEST_F(DiagramFileOnDisk, AnEmptyFileIsReportedAndTheDiagramStays) {
+  for (const char* content : {"", "\r\n\r\n", "File=Gleismatrix\r\nVersion=1.0\r\n"}) {
+    ASSERT_TRUE(WriteFileAtomically(Path("Anlage.GLM"), content));
+    TGlMatrix m;
+    m.PlaceItem(1, 1, 1);
+    m.Comps.CreateByClassName({5, 5}, "TGLMLabel");
+    test::ErrorLog errors;
+    EXPECT_FALSE(m.LoadFromFile(Path("Anlage.GLM")));
+    ASSERT_EQ(errors.entries.size(), 1u);
+    EXPECT_EQ(errors.entries[0].text.rfind("TGlMatrix.LoadFromFile: " + Path("Anlage.GLM") + ": kein Block", 0), 0u)
+        << errors.entries[0].text;
+    EXPECT_EQ(m.Count(), 1u);
+    EXPECT_EQ(m.Comps.Count(), 1u);
+  }
 }
 
 TEST_F(DiagramFileOnDisk, WrittenWithCrLfAndReadBackCaseInsensitively) {

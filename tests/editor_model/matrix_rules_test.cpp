@@ -28,6 +28,21 @@ TEST(GlMatrixIds, EachListCountsFromItsOwnMaximum) {
   EXPECT_EQ(m.PlaceItem(1, 4, 4)->ID, 4712);
 }
 
+// A list that holds the highest ID (a separator or air line keeps the ID of its record) gives
+// the lowest free ID above 1000 instead of overflowing.
+TEST(GlMatrixIds, TheHighestIdGivesTheNextFreeOne) {
+  TGlMatrix m;
+  ASSERT_TRUE(m.LoadFromLines({"<GLMRaster>", "</GLMRaster>", "<GLMTrenner>", "2147483647;2;3;0", "1001;4;5;0",
+                               "</GLMTrenner>", "<GLMLuftLin>", "2147483647;1;1;5;5", "</GLMLuftLin>"}));
+  EXPECT_EQ(m.AddSeparatorAt(160, 160)->ID, 1002);
+  EXPECT_EQ(m.AddSeparatorAt(320, 320)->ID, 1003);
+  EXPECT_EQ(m.AddAirLine({7, 7}, {9, 9})->ID, 1001);
+  m.PlaceItem(1, 0, 0)->ID = 2147483647;
+  EXPECT_EQ(m.PlaceItem(1, 1, 0)->ID, 1001);
+  m.Comps.CreateByClassName({0, 0}, "TGLMLabel")->ID = 2147483647;
+  EXPECT_EQ(m.Comps.CreateByClassName({0, 0}, "TGLMLabel")->ID, 1001);
+}
+
 TEST(GlMatrixPlace, ReplacingKeepsIdRotationAndPage) {
   TGlMatrix m;
   TGLMItem* straight = m.PlaceItem(1, 2, 3);
