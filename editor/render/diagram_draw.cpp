@@ -1,5 +1,10 @@
 #include "editor/render/diagram_draw.h"
 
+#include <QPen>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 #include <new>
 
 #include "core/error_channel.h"
@@ -39,6 +44,107 @@ bool PrepareDiagramImage(const TGlMatrix& matrix, QImage& image) {
   fresh.fill(background);
   image = std::move(fresh);
   return true;
+}
+
+// The image behind a painter when drawing with its pen comes down to setting pixels to the pen's
+// colour: an unscaled 32-bit image without clip or transform, no antialiasing, an opaque solid
+// pen, copy or over mode. Nullptr otherwise (then everything is drawn through the painter).
+QImage* PlainTarget(QPainter& painter) {
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return nullptr;
+  if (image->devicePixelRatio() != 1.0 || painter.hasClipping() || !painter.transform().isIdentity() ||
+      painter.testRenderHint(QPainter::Antialiasing))
+    return nullptr;
+  const QPainter::CompositionMode mode = painter.compositionMode();
+  if (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source) return nullptr;
+  const QPen pen = painter.pen();
+  if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+    return nullptr;
+  return image;
+}
+
+// One horizontal run of pixels of an element picture, relative to its cell's top-left corner.
+struct Run {
+  int Dy;
+  int X0;
+  int X1;  // last pixel, included
+};
+
+// The pixels an element of a type and rotation sets in a cell of size w: the segments drawn
+// once with the element pen on a small image, read back as runs.
+std::vector<Run> MakeElementPicture(int type, int rotation, int w) {
+  const int pen = ElementPenWidth(w);
+  const int margin = pen + 2;
+  QImage picture(w + 2 * margin + 1, w + 2 * margin + 1, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter p(&picture);
+    PrepareDiagramPainter(p);
+    SetPenWidth(p, pen);
+    for (const SymbolSegment& s : GLMSymbolSegments(type)) {
+      const TPoint a = GLMRotateInCell(GLMNamedPoint(s.From, w), rotation, w);
+      const TPoint b = GLMRotateInCell(GLMNamedPoint(s.To, w), rotation, w);
+      DrawLine(p, margin + a.X, margin + a.Y, margin + b.X, margin + b.Y);
+    }
+  }
+  std::vector<Run> runs;
+  const QRgb black = qRgb(0, 0, 0);
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width();) {
+      if ((line[x] | 0xFF000000u) != black) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < picture.width() && (line[x] | 0xFF000000u) == black) ++x;
+      runs.push_back({y - margin, start - margin, x - 1 - margin});
+    }
+  }
+  return runs;
+}
+
+// Element pictures of one cell size, made when first asked for.
+class ElementPictures {
+ public:
+  explicit ElementPictures(int w) : w_(w) {}
+  const std::vector<Run>& Of(int type, int rotation) {
+    auto& slot = pictures_[static_cast<std::size_t>(type * 4 + (rotation & 3))];
+    if (!slot) slot = MakeElementPicture(type, rotation & 3, w_);
+    return *slot;
+  }
+
+ private:
+  int w_;
+  std::array<std::optional<std::vector<Run>>, GLMTypeCount * 4> pictures_;
+};
+
+// Sets the pixels of every element of the page to the colour, clipped to the image: the same
+// pixels as drawing each element with the pen, without stroking every segment anew.
+void StampElements(QImage& image, const TGlMatrix& matrix, std::int32_t page, QRgb color) {
+  ElementPictures pictures(matrix.Width);
+  const long long w = matrix.Width, margin = ElementPenWidth(matrix.Width) + 2;
+  const int width = image.width(), height = image.height();
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (const auto& item : matrix.Items) {
+    if ((page >= 0 && item->Page != page) || item->Type < 1 || item->Type >= GLMTypeCount) continue;
+    const long long ox = item->Col * w, oy = item->Row * w;
+    if (ox + w + margin < 0 || oy + w + margin < 0 || ox - margin >= width || oy - margin >= height) continue;
+    for (const Run& run : pictures.Of(item->Type, item->Rotation)) {
+      const long long y = oy + run.Dy;
+      if (y < 0 || y >= height) continue;
+      const long long x0 = std::max<long long>(0, ox + run.X0), x1 = std::min<long long>(width - 1, ox + run.X1);
+      if (x0 > x1) continue;
+      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+      std::fill(line + x0, line + x1 + 1, color);
+    }
+  }
 }
 
 std::string ImageSizeText(const TGlMatrix& matrix) {
@@ -93,8 +199,30 @@ void Draw(const TGLMLuftLin& air_line, QPainter* canvas) {
 void DrawAll(TGlMatrix& matrix, std::int32_t page) {
   QPainter* const canvas = matrix.Canvas;
   if (!canvas) return;
+  QImage* const target = PlainTarget(*canvas);
+  if (!target || matrix.Width < 1) {
+    DrawAllOneByOne(matrix, page);
+    return;
+  }
+  StampElements(*target, matrix, page, canvas->pen().color().rgba());
+  // The pen keeps the element width, as after drawing the elements one by one.
+  if (std::any_of(matrix.Items.begin(), matrix.Items.end(),
+                  [page](const auto& item) { return page < 0 || item->Page == page; }))
+    SetPenWidth(*canvas, ElementPenWidth(matrix.Width));
+  DrawSeparatorsAndAirLines(matrix, page);
+}
+
+void DrawAllOneByOne(TGlMatrix& matrix, std::int32_t page) {
+  QPainter* const canvas = matrix.Canvas;
+  if (!canvas) return;
   for (const auto& item : matrix.Items)
     if (page < 0 || item->Page == page) Draw(*item, canvas);
+  DrawSeparatorsAndAirLines(matrix, page);
+}
+
+void DrawSeparatorsAndAirLines(TGlMatrix& matrix, std::int32_t page) {
+  QPainter* const canvas = matrix.Canvas;
+  if (!canvas) return;
   for (const auto& t : matrix.Trenner.Items)
     if (page < 0 || t->Page == page) Draw(*t, canvas);
   if (!matrix.ShowAirLines) return;
@@ -125,6 +253,30 @@ void Export_Bitmap(TGlMatrix& matrix, QImage* bitmap, std::int32_t page) {
 }
 
 void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size) {
+  const int w = matrix.Width;
+  if (w < 1) return;
+  PainterStateKeeper keep(painter);
+  SetSolidPen(painter, TColorToQColor(matrix.RastColor), 1);
+  QImage* const target = PlainTarget(painter);
+  if (!target) {
+    DrawGridLineByLine(painter, matrix, image_size);
+    return;
+  }
+  // Every pixel of a column or row at a multiple of w: whole rows as spans, columns point by point.
+  const QRgb color = painter.pen().color().rgba();
+  const int width = std::min(image_size.width(), target->width());
+  const int height = std::min(image_size.height(), target->height());
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(target->scanLine(y));
+    if (y % w == 0) {
+      std::fill(line, line + width, color);
+    } else {
+      for (int x = 0; x < width; x += w) line[x] = color;
+    }
+  }
+}
+
+void DrawGridLineByLine(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size) {
   const int w = matrix.Width;
   if (w < 1) return;
   PainterStateKeeper keep(painter);

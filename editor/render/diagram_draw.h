@@ -20,8 +20,14 @@ void Draw(const TGLMTrenner& separator, QPainter* canvas);
 void Draw(const TGLMLuftLin& air_line, QPainter* canvas);
 
 // On the matrix's Canvas: the elements of the page (every page below 0), then its separators,
-// then, when ShowAirLines is set, its air lines.
+// then, when ShowAirLines is set, its air lines. On an image drawn in one opaque colour (the
+// editor's image, the bitmap) the elements are stamped from pictures made once per type,
+// rotation and cell size, pixel for pixel what DrawAllOneByOne strokes.
 void DrawAll(TGlMatrix& matrix, std::int32_t page);
+// The same, every element stroked on its own (any canvas).
+void DrawAllOneByOne(TGlMatrix& matrix, std::int32_t page);
+// The separators and (when ShowAirLines is set) the air lines of the page on the matrix's Canvas.
+void DrawSeparatorsAndAirLines(TGlMatrix& matrix, std::int32_t page);
 
 // Renders the page into the bitmap: W*Cols x W*Rows of BGColor, elements and separators (no air
 // lines, grid or controls). An image of that size and format is reused. A bitmap that cannot
@@ -33,8 +39,11 @@ void Export_Bitmap(TGlMatrix& matrix, QImage* bitmap, std::int32_t page);
 // previous ".bmp" as it was.
 bool SaveToFile(TGlMatrix& matrix, const std::string& file_name);
 
-// Grid lines in RastColor every Width pixels over the whole image.
+// Grid lines in RastColor every Width pixels over the whole image: a line at the left and top
+// border of every cell. Set straight into the pixels where the painter allows it.
 void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size);
+// The same, each line drawn through the painter.
+void DrawGridLineByLine(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size);
 
 // Rebuilds the editor's image: background, elements, separators and air lines, the grid (when
 // show_grid), then the controls. An image of the right size is reused. False with a report

@@ -187,6 +187,49 @@ TEST(DiagramRender, NoCanvasDrawsNothing) {
   Export_Bitmap(m, nullptr, -1);
 }
 
+// The stamped elements and the grid set straight into the pixels give exactly the image of the
+// elements stroked one by one and the grid drawn line by line: every type and rotation, cells on
+// every border of the image, elements of another page, odd cell sizes.
+TEST(DiagramRender, FastDrawingIsPixelForPixelTheStraightforwardOne) {
+  for (int w : {16, 20, 32, 57, 96}) {
+    TGlMatrix m;
+    Small(m, w, 13, 9);
+    int cell = 0;
+    for (int type = 0; type <= 12; ++type)
+      for (int rotation = 0; rotation < 4; ++rotation, ++cell) {
+        TGLMItem* item = m.PlaceItem(type, cell % 13, (cell / 13) * 2);
+        item->SetRotation(rotation);
+      }
+    m.PlaceItem(10, 12, 8)->SetRotation(3);  // bottom right corner
+    m.PlaceItem(6, 0, 8);
+    m.PlaceItem(9, 5, 7)->Page = 2;
+    m.AddSeparatorAt(w, w / 2);
+    m.AddAirLine({0, 1}, {12, 7});
+    for (int page : {-1, 2}) {
+      QImage fast(m.Width * m.Cols, m.Width * m.Rows, QImage::Format_RGB32), plain;
+      fast.fill(Qt::green);
+      plain = fast.copy();
+      {
+        QPainter p(&fast);
+        PrepareDiagramPainter(p);
+        m.Canvas = &p;
+        DrawAll(m, page);
+        DrawGrid(p, m, fast.size());
+        EXPECT_EQ(p.pen().width(), ElementPenWidth(w));
+      }
+      {
+        QPainter p(&plain);
+        PrepareDiagramPainter(p);
+        m.Canvas = &p;
+        DrawAllOneByOne(m, page);
+        DrawGridLineByLine(p, m, plain.size());
+      }
+      m.Canvas = nullptr;
+      EXPECT_EQ(fast, plain) << "cell size " << w << " page " << page;
+    }
+  }
+}
+
 class ControlRender : public ::testing::Test {
  protected:
   void SetUp() override {
