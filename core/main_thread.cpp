@@ -47,17 +47,15 @@ void SleepUntilPosted(std::chrono::steady_clock::time_point until) {
 
 }  // namespace
 
-void SetMainThread() { main_thread_id.store(std::this_thread::get_id()); }
+void SetMainThread(std::thread::id id) { main_thread_id.store(id); }
 
 bool IsMainThread() {
-  const std::thread::id self = std::this_thread::get_id();
-  std::thread::id expected{};
-  if (main_thread_id.compare_exchange_strong(expected, self)) return true;
-  return expected == self;
+  const std::thread::id main = main_thread_id.load();
+  return main != std::thread::id() && main == std::this_thread::get_id();
 }
 
 void RunOnMainThread(const std::function<void()>& job) {
-  if (IsMainThread()) {
+  if (IsMainThread() || main_thread_id.load() == std::thread::id()) {
     job();
     return;
   }

@@ -6,16 +6,20 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace travon {
 
-// Declares the calling thread as the main thread (programs and test mains call it first;
-// until then the first thread that asks counts as the main thread).
-void SetMainThread();
+// Declares the main thread: the programs' main() and the test programs' main() call it first
+// thing on the thread that runs the event loop. Only this call makes a thread the main thread;
+// a thread that merely asks never becomes it. Declaring the empty id takes the declaration back.
+void SetMainThread(std::thread::id id = std::this_thread::get_id());
+// True only on the declared main thread.
 bool IsMainThread();
 
 // Runs the job on the main thread and returns when it has run. On the main thread it runs at once.
-// An exception thrown by the job is rethrown to the caller.
+// An exception thrown by the job is rethrown to the caller. While no main thread is declared
+// there is none to hand the job to, and it runs at once on the caller (waiting would hang).
 void RunOnMainThread(const std::function<void()>& job);
 
 // Main thread: runs every job posted so far. Returns how many ran.

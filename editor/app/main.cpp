@@ -2,11 +2,13 @@
 #include <QApplication>
 
 #include "core/error_channel.h"
+#include "core/main_thread.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/system_formats.h"
 #include "editor/window/main_window.h"
 
 int main(int argc, char** argv) {
+  travon::SetMainThread();
   QApplication app(argc, argv);
   travon::OpenDebugOutput();
   const auto dialogs = travon::InstallQtDialogs();

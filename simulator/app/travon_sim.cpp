@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/main_thread.h"
 #include "simulator/card_simulator.h"
 #include "simulator/model_cards.h"
 #include "simulator/sim_console.h"
@@ -121,6 +122,7 @@ bool MakeLink(CardSimulator& simulator, const std::string& link, std::string& er
 }  // namespace
 
 int main(int argc, char** argv) {
+  travon::SetMainThread();
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) return Usage(error.empty() ? nullptr : error.c_str());

@@ -45,6 +45,39 @@ TEST_F(MainThreadTest, WorkerBlockedOnMainThreadWhileMainThreadWaitsForIt) {
   EXPECT_EQ(value, 42);
 }
 
+TEST_F(MainThreadTest, AWorkerThatAsksFirstNeverBecomesTheMainThread) {
+  SetMainThread(std::thread::id());  // as before the program's main() has declared its thread
+  std::atomic<bool> worker_was_main{true};
+  std::atomic<bool> asked{false};
+  std::atomic<bool> leave{false};
+  std::atomic<bool> worker_is_main_later{true};
+  std::thread worker([&] {
+    worker_was_main = IsMainThread();
+    asked = true;
+    while (!leave) std::this_thread::sleep_for(1ms);
+    worker_is_main_later = IsMainThread();
+  });
+  while (!asked) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(worker_was_main);
+  EXPECT_FALSE(IsMainThread());  // nobody is, until one is declared
+  SetMainThread();
+  EXPECT_TRUE(IsMainThread());
+  leave = true;
+  worker.join();
+  EXPECT_FALSE(worker_is_main_later);
+
+  // A job handed over from a worker runs on the declared main thread.
+  std::atomic<bool> ran_on_main{false};
+  std::atomic<bool> finished{false};
+  std::thread poster([&] {
+    RunOnMainThread([&] { ran_on_main = IsMainThread(); });
+    finished = true;
+  });
+  EXPECT_TRUE(WaitRunningJobs([&] { return finished.load(); }, In(30s)));
+  poster.join();
+  EXPECT_TRUE(ran_on_main);
+}
+
 TEST_F(MainThreadTest, ExceptionReachesTheWorker) {
   std::atomic<bool> finished{false};
   std::string caught;
