@@ -1,6 +1,7 @@
 #include "bus/com_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <termios.h>
@@ -135,7 +136,11 @@ void TComPort::DrainOutput() {
 
 bool TComPort::LineLost() const {
   std::lock_guard lock(io_lock_);
-  return thread_ && IsOpen() && thread_->HungUp();
+  if (!thread_ || !IsOpen() || !thread_->IsOpen()) return false;
+  if (thread_->HungUp()) return true;
+  // Asked of the device itself as well: the event thread may not have run yet.
+  pollfd p{thread_->Device(), 0, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 std::uint32_t TComPort::LineBaud() const { return IsOpen() ? line_baud_.load() : Baud; }
