@@ -902,11 +902,12 @@ void TfrmQuarnelConfig::SetModelFile(const std::string& ini_name) {
 }
 
 bool TfrmQuarnelConfig::SaveWouldLoseSections(const std::string& ini_name) const {
-  if (incomplete_file_.empty()) return false;
-  std::error_code ec;
-  const auto a = std::filesystem::weakly_canonical(ini_name, ec);
-  const auto b = std::filesystem::weakly_canonical(incomplete_file_, ec);
-  return a == b;
+  const std::string& incomplete = IncompleteModelFile();
+  return !incomplete.empty() && SameFileNoCase(ini_name, incomplete);
+}
+
+const std::string& TfrmQuarnelConfig::IncompleteModelFile() const {
+  return dispatcher_->ModulsList->IncompleteLoadFile();
 }
 
 void TfrmQuarnelConfig::LoadModell(const std::string& file_name) {
@@ -927,7 +928,6 @@ void TfrmQuarnelConfig::LoadModell(const std::string& file_name) {
     ShowError(std::string("TfrmQuarnelConfig.LoadModell: ") + e.what(), mkError);
   }
   // The list of the model before goes in any case: it must never be saved under this name.
-  incomplete_file_.clear();
   bool complete = false;
   try {
     complete = list.LoadFromFile(found);
@@ -935,7 +935,6 @@ void TfrmQuarnelConfig::LoadModell(const std::string& file_name) {
     ShowError(std::string("TfrmQuarnelConfig.LoadModell: ") + e.what(), mkError);
   }
   if (!complete) {
-    incomplete_file_ = found;
     ShowError("TfrmQuarnelConfig.LoadModell: Das Modell \"" + found +
                   "\" wurde nicht vollständig gelesen; es kann nur unter einem anderen Namen gespeichert werden.",
               mkError);

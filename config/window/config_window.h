@@ -92,7 +92,7 @@ class TfrmQuarnelConfig : public QMainWindow, private ProcedureWindow {
   void SearchModules();
   void ChangeModuleAddress();
   // The model was not read completely from this INI file (empty when it was).
-  const std::string& IncompleteModelFile() const { return incomplete_file_; }
+  const std::string& IncompleteModelFile() const;
 
   // Handlers.
   void IFCDataChange(QComboBox* changed);
@@ -185,7 +185,6 @@ class TfrmQuarnelConfig : public QMainWindow, private ProcedureWindow {
   std::unique_ptr<TAddressChange> address_change_;
   // Every dialog made, so those still waiting for their deferred deletion go with the window.
   std::vector<QPointer<TCardDialog>> dialogs_;
-  std::string incomplete_file_;
   bool close_pending_ = false;
   bool closed_ = false;
   int wait_cursors_ = 0;
