@@ -27,6 +27,14 @@ class DialogProvider {
                                                   const std::string& filter) = 0;
   virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
                                                   const std::string& filter) = 0;
+  // Open dialog in which several files can be chosen, in the dialog's order; nothing when
+  // cancelled. Without an own implementation it is the one-file dialog.
+  virtual std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
+                                                                const std::string& filter) {
+    std::optional<std::string> one = OpenFileName(caption, folder, filter);
+    if (!one) return std::nullopt;
+    return std::vector<std::string>{*one};
+  }
 };
 
 // The provider in force (a stderr fallback when none is installed).

@@ -284,6 +284,7 @@ void TfrmFahrtRecorder::FirstActivation() {
 void TfrmFahrtRecorder::closeEvent(QCloseEvent* event) {
   StopRecording();
   Timer1->stop();
+  Counter1->stop();
   if (WindowNumber > 0) {
     // Freed later from the event loop, never under a handler of its own that is still running.
     setAttribute(Qt::WA_DeleteOnClose, true);

@@ -44,16 +44,25 @@ class SaveDialog : public QFileDialog {
 
 // File dialogs of our own (not the desktop's): their name filters match without case. A file
 // name proposed by the caller stays as given (the filter would give it the filter's extension).
-std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::string& filter,
-                                         const QString& proposed_name = QString()) {
+std::optional<std::vector<std::string>> RunFileDialogFiles(QFileDialog& dialog, const std::string& filter,
+                                                           const QString& proposed_name = QString()) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (!filter.empty()) dialog.setNameFilter(Q(filter));
   if (!proposed_name.isEmpty()) dialog.selectFile(proposed_name);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
-  return files.front().toStdString();
+  std::vector<std::string> files;
+  for (const QString& file : dialog.selectedFiles())
+    if (!file.isEmpty()) files.push_back(file.toStdString());
+  if (files.empty()) return std::nullopt;
+  return files;
+}
+
+std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::string& filter,
+                                         const QString& proposed_name = QString()) {
+  const auto files = RunFileDialogFiles(dialog, filter, proposed_name);
+  if (!files) return std::nullopt;
+  return files->front();
 }
 
 }  // namespace
@@ -121,6 +130,16 @@ std::optional<std::string> QtDialogProvider::OpenFileName(const std::string& cap
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   return RunFileDialog(dialog, filter);
+}
+
+std::optional<std::vector<std::string>> QtDialogProvider::OpenFileNames(const std::string& caption,
+                                                                        const std::string& folder,
+                                                                        const std::string& filter) {
+  if (!HaveApplication()) return std::nullopt;
+  QFileDialog dialog(nullptr, Caption(caption), Q(folder));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  return RunFileDialogFiles(dialog, filter);
 }
 
 std::optional<std::string> QtDialogProvider::SaveFileName(const std::string& caption, const std::string& path,

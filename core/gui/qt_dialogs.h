@@ -17,6 +17,8 @@ class QtDialogProvider final : public DialogProvider {
                                           const std::string& filter) override;
   std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
                                           const std::string& filter) override;
+  std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
+                                                        const std::string& filter) override;
 };
 
 // Installs the Qt dialogs for as long as the returned object lives. Call it after the

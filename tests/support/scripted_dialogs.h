@@ -19,6 +19,9 @@ struct ScriptedDialogs {
   std::deque<std::optional<std::string>> inputs;  // answers of InputQuery and the file dialogs
   // Run while a message box is open, as the event loop of a real box runs timers and activations.
   std::function<void()> while_message_open;
+  // Answers of the several-files dialog (an empty list cancels); when used up, the dialog takes
+  // one file from inputs.
+  std::deque<std::vector<std::string>> file_lists;
 };
 
 class ScriptedDialogProvider final : public DialogProvider {
@@ -40,6 +43,14 @@ class ScriptedDialogProvider final : public DialogProvider {
   }
   std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&) override {
     return Next(script_.inputs, std::optional<std::string>());
+  }
+  std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
+                                                        const std::string& filter) override {
+    if (script_.file_lists.empty()) return DialogProvider::OpenFileNames(caption, folder, filter);
+    std::vector<std::string> files = std::move(script_.file_lists.front());
+    script_.file_lists.pop_front();
+    if (files.empty()) return std::nullopt;
+    return files;
   }
 
  private:
