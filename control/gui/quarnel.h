@@ -90,6 +90,13 @@ class TfrmQuarnel : public QMainWindow {
   TfrmFahrtRecorder* NewTimetable();
   void RenameTimetable(TfrmFahrtRecorder* window);
   void RemoveTimetable(TfrmFahrtRecorder* window);
+  void mnuFahrplanNeu1Click();
+  void ToolButtonOPENClick();  // also "Laden" of the "Fahrplan" menu
+  void ComboBox1Select(int index);
+  void ToolButtonRUNClick();
+  void ToolButtonSTOPClick();
+  void ToolButtonPAUSEClick();
+  void ToolButtonCASCADEClick();
   // Dispatcher and track-user windows (quarnel_dispatcher.cpp): created once at start.
   void CreateDispatcherWindows();
 

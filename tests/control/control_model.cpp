@@ -4,6 +4,8 @@
 #include <QImage>
 #include <cstdio>
 
+#include "core/main_thread.h"
+
 namespace travon::test {
 
 void ControlModel::AddInterface(const std::string& port, const std::vector<std::pair<std::string, int>>& cards) {
@@ -84,6 +86,25 @@ LayoutSimulators::LayoutSimulators() {
   first.SetCard(0x0A, dun01);
   first.SetCard(0x30, vex02);
   second.SetCard(0x21, ports);
+}
+
+void WriteTestLayout(ControlModel& model, LayoutSimulators& sims) {
+  model.AddInterface(sims.first.PortName(), {{"TDUN01", 0x0A}, {"TVEX02", 0x30}});
+  model.AddInterface(sims.second.PortName(), {{"TIFCPORTS", 0x21}});
+  model.AddSections(EveryKindOfControl());
+  model.SetTrackSections(3);
+  model.SetBitmap(400, 200);
+  model.AddPicture("Signal.bmp", 16, 12);
+  model.Write();
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ProcessMessagesFor(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace travon::test

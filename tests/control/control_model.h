@@ -3,6 +3,8 @@
 // INI file with its bus sections and live-control sections, the track-network tables and the
 // layout bitmap; and the card simulators its interfaces talk to.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,5 +83,12 @@ struct LayoutSimulators {
   std::shared_ptr<SimulatedVex02> vex02 = std::make_shared<SimulatedVex02>();
   std::shared_ptr<SimulatedIfcPorts> ports = std::make_shared<SimulatedIfcPorts>();
 };
+
+// The test layout on both simulators, with three track sections: the cards of interface 0 on
+// the first simulator, interface 1 on the second, one live control of every kind.
+void WriteTestLayout(ControlModel& model, LayoutSimulators& sims);
+
+// Processes messages until done() holds; false when the timeout passed first.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace travon::test

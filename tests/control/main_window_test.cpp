@@ -44,14 +44,7 @@ constexpr std::int32_t kRed = 0x0000FF;
 constexpr std::int32_t kYellow = 0x00FFFF;
 constexpr std::int32_t kWindowColor = static_cast<std::int32_t>(0xFF000005);  // the system's window colour
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ProcessMessagesFor(5ms);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 // The background colour the polling gave a label or selector.
 std::int32_t Background(QWidget* widget) {
@@ -75,15 +68,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // The test layout on both simulators, with three track sections.
-  void WriteLayout() {
-    model.AddInterface(sims.first.PortName(), {{"TDUN01", 0x0A}, {"TVEX02", 0x30}});
-    model.AddInterface(sims.second.PortName(), {{"TIFCPORTS", 0x21}});
-    model.AddSections(test::EveryKindOfControl());
-    model.SetTrackSections(3);
-    model.SetBitmap(400, 200);
-    model.AddPicture("Signal.bmp", 16, 12);
-    model.Write();
-  }
+  void WriteLayout() { test::WriteTestLayout(model, sims); }
 
   std::string Log() const { return window->Memo1->toPlainText().toStdString(); }
   int LogLines() const { return Log().empty() ? 0 : window->Memo1->document()->blockCount(); }
