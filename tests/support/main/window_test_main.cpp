@@ -1,5 +1,5 @@
-// Test main of the configuration program's tests: one QApplication on the offscreen platform,
-// with the main-thread executor pumped by it.
+// main() of the test programs with windows: declares the main thread, runs one QApplication on the
+// offscreen platform and hands the main-thread executor's jobs to its event loop.
 #include <QApplication>
 #include <gtest/gtest.h>
 
