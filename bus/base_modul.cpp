@@ -80,21 +80,28 @@ void TBaseModul::HandleReply(const std::string& request, const std::string& repl
 
 void TBaseModul::TextCommand(const std::string& text, std::string& answer) {
   answer.clear();
+  bool free_command = false;
   try {
     const TTextCommandTokens tokens = ParseTextCommand(text);
     const std::string name = UpperCaseAscii(tokens[0]);
-    if (name == "!FREECMD" || name == "?FREECMD") {
-      std::string request = Trim(tokens[2]);
-      std::erase(request, '"');
-      if (HoldsControlCharacter(request)) throw std::runtime_error("FreeCmd mit Steuerzeichen nicht erlaubt!");
-      SendCommand(request);
-      answer = "1";
-    }
+    free_command = name == "!FREECMD" || name == "?FREECMD";
+    if (!free_command) return CardTextCommand(name, tokens, answer);
+    std::string request = Trim(tokens[2]);
+    std::erase(request, '"');
+    if (HoldsControlCharacter(request)) throw std::runtime_error("FreeCmd mit Steuerzeichen nicht erlaubt!");
+    SendCommand(request);
+    answer = "1";
   } catch (const std::exception& e) {
-    ShowError(std::string("ERROR TBaseModul.TextCommand: ") + e.what(), mkError);
     answer.clear();
+    // A refused raw request is the base's own refusal, whatever the card.
+    if (free_command)
+      ShowError(std::string("ERROR TBaseModul.TextCommand: ") + e.what(), mkError);
+    else
+      ReportTextCommandError(e.what());
   }
 }
+
+void TBaseModul::CardTextCommand(const std::string&, const TTextCommandTokens&, std::string&) {}
 
 std::string TBaseModul::GetCommandList() { return "!FreeCmd(Ifc,\"ModulCmd\")"; }
 
@@ -151,6 +158,16 @@ int TBaseModul::NumberArgument(const std::string& token, int def, const char* to
   int value = def;
   if (ReadTextNumber(token, value) == TextNumber::TooLarge) throw std::runtime_error(too_large);
   return value;
+}
+
+int TBaseModul::PortArgument(const TTextCommandTokens& tokens, int last, const char* message) {
+  const int port = NumberArgument(tokens[3], 0, message);
+  if (port < 0 || port > last) throw std::runtime_error(message);
+  return port;
+}
+
+int TBaseModul::PortValueArgument(const TTextCommandTokens& tokens) {
+  return tokens[4].empty() ? 0 : NumberArgument(tokens[4], -1, "Value overflow.");
 }
 
 }  // namespace travon

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bus/reply_frame.h"
+#include "bus/text_command.h"
 
 namespace travon {
 
@@ -69,6 +70,8 @@ class TBaseModul {
   virtual std::string GetInfo();
   virtual void Reserved() {}
   virtual void HandleReply(const std::string& request, const std::string& reply);
+  // Runs a text command addressed to this card: FreeCmd here, every other name through
+  // CardTextCommand. A refused command answers empty and is reported once.
   virtual void TextCommand(const std::string& text, std::string& answer);
   virtual std::string GetCommandList();
   void SendCommand(const std::string& request);
@@ -99,6 +102,15 @@ class TBaseModul {
   // not fit a 32-bit integer throws std::runtime_error with the message, as an out-of-range
   // value does, so it never reaches the wire as the default.
   static int NumberArgument(const std::string& token, int def, const char* too_large);
+  // The card's own text commands, called with the upper-case command name for every name but
+  // FreeCmd. A refused command or an unknown name throws std::runtime_error with the message
+  // to report. A card without commands of its own ignores every other name.
+  virtual void CardTextCommand(const std::string& name, const TTextCommandTokens& tokens, std::string& answer);
+  // The output number of a port card's command (token 3, 0 when missing); outside 0..last it
+  // throws with the message.
+  static int PortArgument(const TTextCommandTokens& tokens, int last, const char* message);
+  // The value of a port card's switching command (token 4): 0 when missing.
+  static int PortValueArgument(const TTextCommandTokens& tokens);
 };
 
 // Upper-case hexadecimal with exactly the given number of digits (value must fit).

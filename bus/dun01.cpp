@@ -241,53 +241,43 @@ void TDun01::HandleReply(const std::string& request, const std::string& reply) {
   if (changed) DoChange();
 }
 
-void TDun01::TextCommand(const std::string& text, std::string& answer) {
-  TBaseModul::TextCommand(text, answer);
-  if (answer == "1") return;
-  answer.clear();
-  try {
-    const TTextCommandTokens tokens = ParseTextCommand(text);
-    const std::string name = UpperCaseAscii(tokens[0]);
-    auto require = [](bool ok, const char* message = "Parameters out of Range.") {
-      if (!ok) throw std::runtime_error(message);
-    };
-    // A number too large for its argument is out of range like any other value.
-    const auto p = [&](const char* message = "Parameters out of Range.") {
-      return NumberArgument(tokens[3], 0, message);
-    };
-    const auto v = [&] { return tokens[4].empty() ? 0 : NumberArgument(tokens[4], 0, "Parameters out of Range."); };
-    if (name == "!FAHRSTUFE") {
-      const int fr = p();
-      const int speed = v();
-      require(InRange(fr, 1, 4) && InRange(speed, -31, 31));
-      SetSpeed(fr, speed);
-    } else if (name == "?FAHRSTUFE") {
-      const int fr = p();
-      require(InRange(fr, 1, 4));
-      answer = IntToStr(GetSpeed(fr));
-    } else if (name == "?GBM") {
-      const int gbm = p("Paramters out of Range.");
-      require(InRange(gbm, 1, 4), "Paramters out of Range.");
-      answer = IntToStr(GetGBM(gbm));
-    } else if (name == "?SENSOR") {
-      const int sensor = p();
-      require(InRange(sensor, 1, 8));
-      answer = IntToStr(GetSensor(sensor));
-    } else if (name == "!SENSORSTOP") {
-      const int sensor = p();
-      const int event = v();
-      require(InRange(sensor, 1, 8) && InRange(event, 0, 2));
-      SetSensorStop(sensor, event);
-    } else if (name == "?SENSORSTOP") {
-      const int sensor = p();
-      require(InRange(sensor, 1, 8));
-      answer = IntToStr(GetSensorStop(sensor));
-    } else {
-      throw std::runtime_error("Unknown Command.");
-    }
-  } catch (const std::exception& e) {
-    answer.clear();
-    ReportTextCommandError(e.what());
+void TDun01::CardTextCommand(const std::string& name, const TTextCommandTokens& tokens, std::string& answer) {
+  auto require = [](bool ok, const char* message = "Parameters out of Range.") {
+    if (!ok) throw std::runtime_error(message);
+  };
+  // A number too large for its argument is out of range like any other value.
+  const auto p = [&](const char* message = "Parameters out of Range.") {
+    return NumberArgument(tokens[3], 0, message);
+  };
+  const auto v = [&] { return tokens[4].empty() ? 0 : NumberArgument(tokens[4], 0, "Parameters out of Range."); };
+  if (name == "!FAHRSTUFE") {
+    const int fr = p();
+    const int speed = v();
+    require(InRange(fr, 1, 4) && InRange(speed, -31, 31));
+    SetSpeed(fr, speed);
+  } else if (name == "?FAHRSTUFE") {
+    const int fr = p();
+    require(InRange(fr, 1, 4));
+    answer = IntToStr(GetSpeed(fr));
+  } else if (name == "?GBM") {
+    const int gbm = p("Paramters out of Range.");
+    require(InRange(gbm, 1, 4), "Paramters out of Range.");
+    answer = IntToStr(GetGBM(gbm));
+  } else if (name == "?SENSOR") {
+    const int sensor = p();
+    require(InRange(sensor, 1, 8));
+    answer = IntToStr(GetSensor(sensor));
+  } else if (name == "!SENSORSTOP") {
+    const int sensor = p();
+    const int event = v();
+    require(InRange(sensor, 1, 8) && InRange(event, 0, 2));
+    SetSensorStop(sensor, event);
+  } else if (name == "?SENSORSTOP") {
+    const int sensor = p();
+    require(InRange(sensor, 1, 8));
+    answer = IntToStr(GetSensorStop(sensor));
+  } else {
+    throw std::runtime_error("Unknown Command.");
   }
 }
 

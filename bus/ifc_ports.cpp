@@ -53,28 +53,16 @@ void TIFCPorts::HandleReply(const std::string& request, const std::string& reply
   DoChange();
 }
 
-void TIFCPorts::TextCommand(const std::string& text, std::string& answer) {
-  TBaseModul::TextCommand(text, answer);
-  if (answer == "1") return;
-  answer.clear();
-  try {
-    const TTextCommandTokens tokens = ParseTextCommand(text);
-    const std::string name = UpperCaseAscii(tokens[0]);
-    const int port = NumberArgument(tokens[3], 0, "PortNr. overflow.");
-    const auto value = [&] { return tokens[4].empty() ? 0 : NumberArgument(tokens[4], -1, "Value overflow."); };
-    if (port < 0 || port > 7) throw std::runtime_error("PortNr. overflow.");
-    if (name == "!SCHALTEN") {
-      SetPort(port, value() != 0);
-    } else if (name == "!TOGGELN") {
-      TogglePort(port);
-    } else if (name == "?PORT") {
-      answer = GetPort(port) ? "1" : "0";
-    } else {
-      throw std::runtime_error("Unknown Command.");
-    }
-  } catch (const std::exception& e) {
-    answer.clear();
-    ReportTextCommandError(e.what());
+void TIFCPorts::CardTextCommand(const std::string& name, const TTextCommandTokens& tokens, std::string& answer) {
+  const int port = PortArgument(tokens, 7, "PortNr. overflow.");
+  if (name == "!SCHALTEN") {
+    SetPort(port, PortValueArgument(tokens) != 0);
+  } else if (name == "!TOGGELN") {
+    TogglePort(port);
+  } else if (name == "?PORT") {
+    answer = GetPort(port) ? "1" : "0";
+  } else {
+    throw std::runtime_error("Unknown Command.");
   }
 }
 

@@ -22,9 +22,10 @@ class TIFCPorts : public TBaseModul {
   std::string GetInfo() override;
   void Reserved() override {}
   void HandleReply(const std::string& request, const std::string& reply) override;
-  void TextCommand(const std::string& text, std::string& answer) override;
   std::string GetCommandList() override;
   std::string ClassName() const override { return "TIFCPorts"; }
+ protected:
+  void CardTextCommand(const std::string& name, const TTextCommandTokens& tokens, std::string& answer) override;
 };
 
 }  // namespace travon

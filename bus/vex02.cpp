@@ -179,47 +179,36 @@ bool TVex02::TakeDump(const std::string& reply) {
   return true;
 }
 
-void TVex02::TextCommand(const std::string& text, std::string& answer) {
-  TBaseModul::TextCommand(text, answer);
-  if (answer == "1") return;
-  answer.clear();
-  try {
-    const TTextCommandTokens tokens = ParseTextCommand(text);
-    const std::string name = UpperCaseAscii(tokens[0]);
-    if (name == "!SCHALTENMSK" || name == "!CSCHALTENMSK") {
-      const int offset = NumberArgument(tokens[3], -1, "Parameterfehler!");
-      const int mask = NumberArgument(tokens[4], -1, "Parameterfehler!");
-      const int value = NumberArgument(tokens[5], -1, "Parameterfehler!");
-      if (offset < 0 || offset > 15 || mask < 0 || mask > 255 || value < 0 || value > 255)
-        throw std::runtime_error("Parameterfehler!");
-      SetMasked(offset, mask, value, name == "!CSCHALTENMSK");
-      return;
-    }
-    const int port = NumberArgument(tokens[3], 0, "PortNr. overflow.");
-    const auto value = [&] { return tokens[4].empty() ? 0 : NumberArgument(tokens[4], -1, "Value overflow."); };
-    if (port < 0 || port > 15) throw std::runtime_error("PortNr. overflow.");
-    if (name == "!SCHALTEN") {
-      SetPort(port, value() != 0, false);
-    } else if (name == "!CSCHALTEN") {
-      SetPort(port, value() != 0, true);
-    } else if (name == "!TOGGELN") {
-      TogglePort(port, false);
-    } else if (name == "!CTOGGELN") {
-      TogglePort(port, true);
-    } else if (name == "!TRIGGERN") {
-      TriggerPort(port);
-    } else if (name == "!BLINKEN") {
-      BlinkPort(port, value() != 0, false);
-    } else if (name == "!CBLINKEN") {
-      BlinkPort(port, value() != 0, true);
-    } else if (name == "?PORT") {
-      answer = GetPort(port) ? "1" : "0";
-    } else {
-      throw std::runtime_error("Unknown Command.");
-    }
-  } catch (const std::exception& e) {
-    answer.clear();
-    ReportTextCommandError(e.what());
+void TVex02::CardTextCommand(const std::string& name, const TTextCommandTokens& tokens, std::string& answer) {
+  if (name == "!SCHALTENMSK" || name == "!CSCHALTENMSK") {
+    const int offset = NumberArgument(tokens[3], -1, "Parameterfehler!");
+    const int mask = NumberArgument(tokens[4], -1, "Parameterfehler!");
+    const int value = NumberArgument(tokens[5], -1, "Parameterfehler!");
+    if (offset < 0 || offset > 15 || mask < 0 || mask > 255 || value < 0 || value > 255)
+      throw std::runtime_error("Parameterfehler!");
+    SetMasked(offset, mask, value, name == "!CSCHALTENMSK");
+    return;
+  }
+  const int port = PortArgument(tokens, 15, "PortNr. overflow.");
+  const auto value = [&] { return PortValueArgument(tokens) != 0; };
+  if (name == "!SCHALTEN") {
+    SetPort(port, value(), false);
+  } else if (name == "!CSCHALTEN") {
+    SetPort(port, value(), true);
+  } else if (name == "!TOGGELN") {
+    TogglePort(port, false);
+  } else if (name == "!CTOGGELN") {
+    TogglePort(port, true);
+  } else if (name == "!TRIGGERN") {
+    TriggerPort(port);
+  } else if (name == "!BLINKEN") {
+    BlinkPort(port, value(), false);
+  } else if (name == "!CBLINKEN") {
+    BlinkPort(port, value(), true);
+  } else if (name == "?PORT") {
+    answer = GetPort(port) ? "1" : "0";
+  } else {
+    throw std::runtime_error("Unknown Command.");
   }
 }
 

@@ -58,7 +58,6 @@ class TVex02 : public TBaseModul {
   std::string GetInfo() override;
   void Reserved() override {}
   void HandleReply(const std::string& request, const std::string& reply) override;
-  void TextCommand(const std::string& text, std::string& answer) override;
   std::string GetCommandList() override;
   std::string ClassName() const override { return "TVex02"; }
 
@@ -69,6 +68,8 @@ class TVex02 : public TBaseModul {
   void SetTiming(std::array<int, 16>& timings, int i, int value, const char* operation);
   // Settings dump; false when an item did not fit its field (reported, no OnChange).
   bool TakeDump(const std::string& reply);
+ protected:
+  void CardTextCommand(const std::string& name, const TTextCommandTokens& tokens, std::string& answer) override;
 };
 
 }  // namespace travon

@@ -208,5 +208,20 @@ TEST_F(RefusedArguments, FreeCmdWithControlCharactersPutsNothingOnTheWire) {
             std::vector<std::string>{"ERROR TBaseModul.TextCommand: FreeCmd mit Steuerzeichen nicht erlaubt!"});
 }
 
+TEST_F(RefusedArguments, FreeCmdWithControlCharactersIsRefusedOnceByEveryCardClass) {
+  // The card's own commands never see the refused raw request: one refusal, no second report.
+  TBaseModul* cards[] = {dummy, ports, vex01, vex02, dun01};
+  for (TBaseModul* card : cards) {
+    SCOPED_TRACE(card->ClassName());
+    ErrorLog errors;
+    std::string answer = "x";
+    const auto frames = wire.FramesOf([&] { card->TextCommand("?FreeCmd(0,\"!40100001\r\n\")", answer); });
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(frames, std::vector<std::string>{});
+    EXPECT_EQ(errors.Texts(),
+              std::vector<std::string>{"ERROR TBaseModul.TextCommand: FreeCmd mit Steuerzeichen nicht erlaubt!"});
+  }
+}
+
 }  // namespace
 }  // namespace travon
