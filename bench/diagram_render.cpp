@@ -2,8 +2,12 @@
 // 480 x 120 cells at cell size 32 (15360 x 3840 pixels) with 10,000 track elements.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <QGuiApplication>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "editor/render/control_pictures.h"
 #include "editor/render/diagram_draw.h"
@@ -51,6 +55,15 @@ LargeDiagram& Diagram() {
   return diagram;
 }
 
+// Redraw and export are reported against their targets (milliseconds per run).
+constexpr double kRedrawTargetMs = 50;
+constexpr double kExportTargetMs = 500;
+
+void ReportTarget(benchmark::State& state, double target_ms) {
+  state.counters["target_ms"] = target_ms;
+  state.SetLabel("target < " + std::to_string(static_cast<int>(target_ms)) + " ms");
+}
+
 void BM_FullRedraw(benchmark::State& state) {
   LargeDiagram& d = Diagram();
   // The editor keeps its image between redraws; the first one maps the memory.
@@ -61,11 +74,28 @@ void BM_FullRedraw(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
   state.counters["pixels"] = static_cast<double>(image.width()) * image.height();
+  ReportTarget(state, kRedrawTargetMs);
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// A save renders into a fresh bitmap each time.
-void BM_ExportBitmap(benchmark::State& state) {
+// The export as a save makes it: rendered into the bitmap kept between saves, then written as a
+// 24-bit ".bmp" (temporary file renamed over the target).
+void BM_ExportToBmpFile(benchmark::State& state) {
+  LargeDiagram& d = Diagram();
+  const std::string file = std::filesystem::temp_directory_path() / ("bench_diagram_" + std::to_string(::getpid()) + ".bmp");
+  QImage bitmap;
+  Export_Bitmap(d.matrix, &bitmap, -1);
+  for (auto _ : state) {
+    Export_Bitmap(d.matrix, &bitmap, -1);
+    if (!SaveBmp24(file, bitmap)) state.SkipWithError("cannot write the bitmap file");
+  }
+  std::filesystem::remove(file);
+  ReportTarget(state, kExportTargetMs);
+}
+BENCHMARK(BM_ExportToBmpFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The parts for comparison: the first export into a fresh bitmap, and the bytes built in memory.
+void BM_ExportIntoFreshBitmap(benchmark::State& state) {
   LargeDiagram& d = Diagram();
   for (auto _ : state) {
     QImage bitmap;
@@ -73,17 +103,17 @@ void BM_ExportBitmap(benchmark::State& state) {
     benchmark::DoNotOptimize(bitmap.constBits());
   }
 }
-BENCHMARK(BM_ExportBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportIntoFreshBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ExportAndEncodeBmp(benchmark::State& state) {
+void BM_EncodeBmpInMemory(benchmark::State& state) {
   LargeDiagram& d = Diagram();
+  QImage bitmap;
+  Export_Bitmap(d.matrix, &bitmap, -1);
   for (auto _ : state) {
-    QImage bitmap;
-    Export_Bitmap(d.matrix, &bitmap, -1);
     const std::string bytes = EncodeBmp24(bitmap);
     benchmark::DoNotOptimize(bytes.data());
   }
 }
-BENCHMARK(BM_ExportAndEncodeBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeBmpInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -155,6 +156,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  return WriteFileAtomicallyWith(path, [bytes](int fd) { return WriteAllToDescriptor(fd, bytes); }, error);
+}
+
+bool WriteFileAtomicallyWith(const std::string& path, const std::function<bool(int fd)>& write, std::string* error) {
   if (path.empty() || path.back() == '/') {
     SetError(error, "No file name given");
     return false;
@@ -194,7 +199,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   if (::stat(target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
     ::fchmod(fd.Get(), old_st.st_mode & 07777);  // the replacement keeps the old file's permissions
   }
-  if (!WriteAllToDescriptor(fd.Get(), bytes)) return fail("Cannot write");
+  bool written = false;
+  try {
+    written = write(fd.Get());
+  } catch (...) {
+    fd.Close();
+    ::unlink(temp.c_str());  // nothing of a failed write stays beside the target
+    throw;
+  }
+  if (!written) return fail("Cannot write");
   if (::fsync(fd.Get()) != 0) return fail("Cannot write");
   if (fd.Close() != 0) return fail("Cannot write");
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Cannot replace");

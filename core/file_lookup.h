@@ -1,6 +1,7 @@
 #pragma once
 // File names are looked up by their exact name, then case-insensitively in their folder.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
 // Writes a temporary file beside the target and renames it over the target; a failed write
 // leaves the old file untouched. Refuses an empty path.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// The same for a file written piece by piece: write puts the bytes on the descriptor and
+// returns false on failure (with errno set), which leaves the old file as it was.
+bool WriteFileAtomicallyWith(const std::string& path, const std::function<bool(int fd)>& write,
+                             std::string* error = nullptr);
 // Folder of the running executable, and the folder "beside the program" (that folder when
 // writable, else the per-user application data folder "$XDG_DATA_HOME/Travon" or
 // "~/.local/share/Travon", created on demand). Both without a final "/".

@@ -36,8 +36,9 @@ void Export_Bitmap(TGlMatrix& matrix, QImage* bitmap, std::int32_t page);
 
 // Writes the diagram file and, when ExportBitmap is set, the ".bmp" beside it. False with a
 // report when either could not be written; a bitmap that could not be written leaves the
-// previous ".bmp" as it was.
-bool SaveToFile(TGlMatrix& matrix, const std::string& file_name);
+// previous ".bmp" as it was. The bitmap is rendered into *bitmap when given (an image the caller
+// keeps between saves, so a large diagram is not allocated anew each time), else into a fresh one.
+bool SaveToFile(TGlMatrix& matrix, const std::string& file_name, QImage* bitmap = nullptr);
 
 // Grid lines in RastColor every Width pixels over the whole image: a line at the left and top
 // border of every cell. Set straight into the pixels where the painter allows it.
@@ -50,7 +51,9 @@ void DrawGridLineByLine(QPainter& painter, const TGlMatrix& matrix, const QSize&
 // when the image cannot be allocated.
 bool RedrawDiagram(TGlMatrix& matrix, QImage& image, bool show_grid);
 
-// A 24-bit uncompressed Windows bitmap file of the image.
+// A 24-bit uncompressed Windows bitmap file of the image. SaveBmp24 writes the rows to the file
+// as they are encoded, through a temporary file renamed over the target: a failed write leaves
+// the old file (or none) as it was.
 std::string EncodeBmp24(const QImage& image);
 bool SaveBmp24(const std::string& file_name, const QImage& image, std::string* error = nullptr);
 

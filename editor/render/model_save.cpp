@@ -75,7 +75,8 @@ void ReportFailure(const std::string& file, const std::string& error, bool model
 
 }  // namespace
 
-bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model) {
+bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model,
+               QImage* bitmap) {
   const std::string file = ChangeFileExtNoCase(ini_file, ".INI");
   StagedFiles staged(file);
   std::string error;
@@ -97,10 +98,11 @@ bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_fi
       return false;
     }
     if (matrix.ExportBitmap) {
-      QImage bitmap;
-      Export_Bitmap(matrix, &bitmap, -1);
+      QImage fresh;
+      QImage& image = bitmap ? *bitmap : fresh;
+      Export_Bitmap(matrix, &image, -1);
       // A bitmap that could not be made was reported; the previous ".bmp" stays.
-      if (!bitmap.isNull() && !SaveBmp24(staged.Stage(".bmp"), bitmap, &error)) {
+      if (!image.isNull() && !SaveBmp24(staged.Stage(".bmp"), image, &error)) {
         ReportFailure(staged.LastTarget(), error, true);
         return false;
       }

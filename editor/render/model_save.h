@@ -7,6 +7,8 @@
 
 #include <string>
 
+class QImage;
+
 namespace travon {
 
 class TGlMatrix;
@@ -21,7 +23,9 @@ struct ModelIdentity {
 
 // ini_file names the main INI file (any extension is replaced by ".INI"). Rebuilds the network's
 // track sections from the labels. False when a file could not be written; the report (through
-// ShowError) names that file.
-bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model);
+// ShowError) names that file. The diagram bitmap is rendered into *bitmap when given (an image the
+// caller keeps between saves), else into a fresh one.
+bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model,
+               QImage* bitmap = nullptr);
 
 }  // namespace travon

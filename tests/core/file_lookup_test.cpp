@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <optional>
 
@@ -109,6 +111,32 @@ TEST_F(FileLookupTest, FailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(WriteFileAtomically("", "new", &error));
   EXPECT_FALSE(WriteFileAtomically(dir_.Path() + "/", "new", &error));
   EXPECT_EQ(dir_.Read("Modell1.INI"), "ini");
+}
+
+TEST_F(FileLookupTest, PiecewiseWriteThatFailsOrThrowsLeavesTheOldFileAndNoTemporary) {
+  const std::size_t files_before = dir_.Count();
+  std::string error;
+  const auto half_then_fail = [](int fd) {
+    WriteAllToDescriptor(fd, "half");
+    errno = ENOSPC;
+    return false;
+  };
+  EXPECT_FALSE(WriteFileAtomicallyWith(dir_ / "Modell1.INI", half_then_fail, &error));
+  EXPECT_NE(error.find("Modell1.INI"), std::string::npos) << error;
+  EXPECT_FALSE(WriteFileAtomicallyWith(dir_ / "None.bmp", half_then_fail));
+  const auto half_then_throw = [](int fd) -> bool {
+    WriteAllToDescriptor(fd, "half");
+    throw std::bad_alloc();
+  };
+  EXPECT_THROW(WriteFileAtomicallyWith(dir_ / "Modell1.INI", half_then_throw), std::bad_alloc);
+  EXPECT_EQ(dir_.Read("Modell1.INI"), "ini");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "None.bmp"));
+  EXPECT_EQ(dir_.Count(), files_before);  // no temporary left
+
+  ASSERT_TRUE(WriteFileAtomicallyWith(dir_ / "Modell1.INI", [](int fd) {
+    return WriteAllToDescriptor(fd, "in ") && WriteAllToDescriptor(fd, "pieces");
+  }));
+  EXPECT_EQ(dir_.Read("Modell1.INI"), "in pieces");
 }
 
 TEST(ProgramFolder, ExecutableFolderHoldsThisTest) {

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "core/file_lookup.h"
 #include "core/paint/colors.h"
@@ -388,6 +390,61 @@ TEST_F(BitmapFile, ImageThatCannotBeMadeKeepsThePreviousBitmap) {
   EXPECT_EQ(bytes, "previous");
   EXPECT_TRUE(std::filesystem::exists(Path("Big.GLM")));  // the diagram file is written
   EXPECT_TRUE(m.ShowAirLines);
+}
+
+// Files of this process may grow to limit bytes only; a write beyond it fails (EFBIG) instead of
+// raising SIGXFSZ. Both are restored on leaving.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &kept_);
+    kept_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = kept_;
+    lowered.rlim_cur = limit;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &kept_);
+    std::signal(SIGXFSZ, kept_handler_);
+  }
+  bool Active() const { return active_; }
+
+ private:
+  rlimit kept_{};
+  void (*kept_handler_)(int) = SIG_DFL;
+  bool active_ = false;
+};
+
+TEST_F(BitmapFile, WriteThatFailsHalfwayLeavesTheOldBitmapOrNone) {
+  TGlMatrix m;
+  Small(m, 16, 40, 20).PlaceItem(9, 1, 1);  // 640 x 320 pixels: about 600 kB of rows
+  ASSERT_TRUE(WriteFileAtomically(Path("Old.bmp"), "previous"));
+  std::string error;
+  {
+    FileSizeLimit limit(64 * 1024);
+    ASSERT_TRUE(limit.Active());
+    test::ErrorLog errors;
+    EXPECT_FALSE(SaveToFile(m, Path("Old.GLM")));
+    ASSERT_EQ(errors.entries.size(), 1u);
+    EXPECT_NE(errors.entries[0].text.find("Old.bmp"), std::string::npos) << errors.entries[0].text;
+    QImage bitmap;
+    Export_Bitmap(m, &bitmap, -1);
+    EXPECT_FALSE(SaveBmp24(Path("New.bmp"), bitmap, &error));
+    EXPECT_FALSE(error.empty());
+  }
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(Path("Old.bmp"), bytes));
+  EXPECT_EQ(bytes, "previous");
+  EXPECT_FALSE(std::filesystem::exists(Path("New.bmp")));
+  EXPECT_EQ(dir_.Count(), 2u);  // Old.GLM and Old.bmp, no temporary left
+
+  // Without the limit the same save writes the bitmap, row for row what the export holds.
+  QImage kept;
+  ASSERT_TRUE(SaveToFile(m, Path("Old.GLM"), &kept));
+  QImage read(QString::fromStdString(Path("Old.bmp")));
+  EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), kept);
+  ASSERT_TRUE(ReadWholeFile(Path("Old.bmp"), bytes));
+  EXPECT_EQ(bytes, EncodeBmp24(kept));
 }
 
 }  // namespace
