@@ -57,10 +57,10 @@ int ParseSimNumber(const std::string& text, int max) {
 std::optional<SimCardSpec> ParseCardSpec(const std::string& text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) return std::nullopt;
-  SimCardSpec spec{CanonicalCardClass(text.substr(0, colon)), 0};
-  spec.Address = ParseSimNumber(Trim(text.substr(colon + 1)), 255);
-  if (spec.ClassName.empty() || spec.Address < 0) return std::nullopt;
-  return spec;
+  SimCardSpec named{CanonicalCardClass(text.substr(0, colon)), 0};
+  named.Address = ParseSimNumber(Trim(text.substr(colon + 1)), 255);
+  if (named.ClassName.empty() || named.Address < 0) return std::nullopt;
+  return named;
 }
 
 bool ReadModelCards(const std::string& ini_file, int interface_index, std::vector<SimCardSpec>& cards,

@@ -81,12 +81,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       }
       options.Interface = static_cast<int>(n);
     } else if (arg == "--card") {
-      const auto spec = ParseCardSpec(value);
-      if (!spec) {
+      const auto named = ParseCardSpec(value);
+      if (!named) {
         error = "not a card (TYPE:ADDRESS with a type Dun01, Vex01, Vex02 or IFCPorts): " + value;
         return false;
       }
-      options.Cards.push_back(*spec);
+      options.Cards.push_back(*named);
     } else {
       error = "unknown option " + arg;
       return false;
@@ -144,15 +144,15 @@ int main(int argc, char** argv) {
   simulator.SetRecordFrames(false);
   SimConsole console;
   std::string served;
-  for (const SimCardSpec& spec : cards) {
-    auto card = MakeSimulatedCard(spec.ClassName);
+  for (const SimCardSpec& named : cards) {
+    auto card = MakeSimulatedCard(named.ClassName);
     if (!card) {
-      Print("TravonSim: " + spec.ClassName + " at " + AddressText(spec.Address) + " is not simulated\n");
+      Print("TravonSim: " + named.ClassName + " at " + AddressText(named.Address) + " is not simulated\n");
       continue;
     }
-    simulator.SetCard(spec.Address, card);
-    console.AddCard(spec.Address, CanonicalCardClass(spec.ClassName), card);
-    served += (served.empty() ? "" : ", ") + CanonicalCardClass(spec.ClassName) + " " + AddressText(spec.Address);
+    simulator.SetCard(named.Address, card);
+    console.AddCard(named.Address, CanonicalCardClass(named.ClassName), card);
+    served += (served.empty() ? "" : ", ") + CanonicalCardClass(named.ClassName) + " " + AddressText(named.Address);
   }
   if (!MakeLink(simulator, options.Link, error)) {
     std::fprintf(stderr, "TravonSim: %s\n", error.c_str());

@@ -101,14 +101,14 @@ TEST(CardSpecTest, TypeAndAddressFromTheCommandLine) {
       {"Dun01:x1", "", 0},
   };
   for (const Case& c : cases) {
-    const auto spec = ParseCardSpec(c.text);
+    const auto named = ParseCardSpec(c.text);
     if (*c.class_name == '\0') {
-      EXPECT_FALSE(spec) << c.text;
+      EXPECT_FALSE(named) << c.text;
       continue;
     }
-    ASSERT_TRUE(spec) << c.text;
-    EXPECT_EQ(spec->ClassName, c.class_name) << c.text;
-    EXPECT_EQ(spec->Address, c.address) << c.text;
+    ASSERT_TRUE(named) << c.text;
+    EXPECT_EQ(named->ClassName, c.class_name) << c.text;
+    EXPECT_EQ(named->Address, c.address) << c.text;
   }
   EXPECT_TRUE(MakeSimulatedCard("TDun01"));
   EXPECT_FALSE(MakeSimulatedCard("TRS485Dummy"));
