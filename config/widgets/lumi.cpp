@@ -44,17 +44,17 @@ void TLumi::SetLEDEin(bool value) {
 }
 
 void TLumi::SetLEDFarbeEin(std::int32_t value) {
-  farbeEin_ = value;
+  look_.FarbeEin = value;
   update();
 }
 
 void TLumi::SetLEDFarbeAus(std::int32_t value) {
-  farbeAus_ = value;
+  look_.FarbeAus = value;
   update();
 }
 
 void TLumi::SetLEDStyle(TShapeType value) {
-  style_ = value;
+  look_.Style = value;
   FitSquare();
   update();
 }
@@ -67,7 +67,7 @@ void TLumi::SetLEDDirection(TLEDDirection value) {
 }
 
 void TLumi::FitSquare() {
-  if (!IsSquareShape(style_)) return;
+  if (!IsSquareShape(look_.Style)) return;
   const int side = std::min(width(), height());
   if (width() != side || height() != side) resize(side, side);
 }
@@ -79,7 +79,7 @@ void TLumi::resizeEvent(QResizeEvent* event) {
 
 void TLumi::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  DrawLEDShape(painter, rect(), style_, std::min(width(), height()) / 4, ledEin_ ? farbeEin_ : farbeAus_);
+  DrawLEDShape(painter, rect(), look_.Style, std::min(width(), height()) / 4, look_.Fill(ledEin_));
 }
 
 }  // namespace travon

@@ -25,6 +25,14 @@ bool IsSquareShape(TShapeType shape);
 // pixels) with a black outline and the fill colour; corner is the rounded corner's size.
 void DrawLEDShape(QPainter& painter, const QRect& box, TShapeType shape, int corner, std::int32_t fill);
 
+// The look shared by the lamp and the lamp chain: the colours of a lit and a dark lamp, and the shape.
+struct TLEDLook {
+  std::int32_t FarbeEin = clLime;
+  std::int32_t FarbeAus = clGreen;
+  TShapeType Style = stRectangle;
+  std::int32_t Fill(bool on) const { return on ? FarbeEin : FarbeAus; }
+};
+
 class TLumi : public QWidget {
   Q_OBJECT
 
@@ -33,11 +41,11 @@ class TLumi : public QWidget {
 
   bool LEDEin() const { return ledEin_; }
   void SetLEDEin(bool value);
-  std::int32_t LEDFarbeEin() const { return farbeEin_; }
+  std::int32_t LEDFarbeEin() const { return look_.FarbeEin; }
   void SetLEDFarbeEin(std::int32_t value);
-  std::int32_t LEDFarbeAus() const { return farbeAus_; }
+  std::int32_t LEDFarbeAus() const { return look_.FarbeAus; }
   void SetLEDFarbeAus(std::int32_t value);
-  TShapeType LEDStyle() const { return style_; }
+  TShapeType LEDStyle() const { return look_.Style; }
   // Square shapes make the lamp square (the smaller side).
   void SetLEDStyle(TShapeType value);
   TLEDDirection LEDDirection() const { return direction_; }
@@ -52,9 +60,7 @@ class TLumi : public QWidget {
   void FitSquare();
 
   bool ledEin_ = true;
-  std::int32_t farbeEin_ = clLime;
-  std::int32_t farbeAus_ = clGreen;
-  TShapeType style_ = stRectangle;
+  TLEDLook look_;
   TLEDDirection direction_ = ledVertical;
 };
 

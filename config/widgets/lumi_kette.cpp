@@ -26,17 +26,17 @@ void TLumiKette::SetLEDValue(std::int32_t value) {
 }
 
 void TLumiKette::SetLEDFarbeEin(std::int32_t value) {
-  farbeEin_ = value;
+  look_.FarbeEin = value;
   update();
 }
 
 void TLumiKette::SetLEDFarbeAus(std::int32_t value) {
-  farbeAus_ = value;
+  look_.FarbeAus = value;
   update();
 }
 
 void TLumiKette::SetLEDStyle(TShapeType value) {
-  style_ = value;
+  look_.Style = value;
   update();
 }
 
@@ -47,7 +47,7 @@ void TLumiKette::ToggleLED(int n) {
 }
 
 QRect TLumiKette::LEDRect(int k) const {
-  return QRect(4 + LEDPitch * k, 4, LEDWidth, IsSquareShape(style_) ? LEDWidth : LEDHeight);
+  return QRect(4 + LEDPitch * k, 4, LEDWidth, IsSquareShape(look_.Style) ? LEDWidth : LEDHeight);
 }
 
 void TLumiKette::paintEvent(QPaintEvent* event) {
@@ -55,7 +55,7 @@ void TLumiKette::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   for (int k = 0; k < anzahl_; ++k) {
     const bool on = (static_cast<std::uint32_t>(value_) >> k) & 1u;
-    DrawLEDShape(painter, LEDRect(k), style_, 2, on ? farbeEin_ : farbeAus_);
+    DrawLEDShape(painter, LEDRect(k), look_.Style, 2, look_.Fill(on));
   }
 }
 

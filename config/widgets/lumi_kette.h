@@ -21,11 +21,11 @@ class TLumiKette : public QFrame {
   std::int32_t LEDValue() const { return value_; }
   // Stores the value; with at least one lamp it fires onLEDValueChange, changed or not.
   void SetLEDValue(std::int32_t value);
-  std::int32_t LEDFarbeEin() const { return farbeEin_; }
+  std::int32_t LEDFarbeEin() const { return look_.FarbeEin; }
   void SetLEDFarbeEin(std::int32_t value);
-  std::int32_t LEDFarbeAus() const { return farbeAus_; }
+  std::int32_t LEDFarbeAus() const { return look_.FarbeAus; }
   void SetLEDFarbeAus(std::int32_t value);
-  TShapeType LEDStyle() const { return style_; }
+  TShapeType LEDStyle() const { return look_.Style; }
   void SetLEDStyle(TShapeType value);
 
   // Flips bit n (0 to 31) without firing onLEDValueChange; other bit numbers change nothing.
@@ -42,9 +42,7 @@ class TLumiKette : public QFrame {
  private:
   int anzahl_ = 8;
   std::int32_t value_ = -1;
-  std::int32_t farbeEin_ = clLime;
-  std::int32_t farbeAus_ = clGreen;
-  TShapeType style_ = stRectangle;
+  TLEDLook look_;
 };
 
 }  // namespace travon
