@@ -44,6 +44,16 @@ void ShowError(const std::string& msg, std::uint8_t kind = mkError);
 // Inside a catch block: reports the exception being handled as "<where>: <message>" (the
 // message "unbekannter Fehler" for an exception of no standard type). Never throws.
 void ShowCaughtError(const std::string& where, std::uint8_t kind = mkError);
+// Runs work and reports whatever it throws as where + ": " + its message; nothing is let through
+// (window handlers run inside the event loop).
+template <typename Work>
+void RunReportingErrors(const std::string& where, Work&& work) {
+  try {
+    work();
+  } catch (...) {
+    ShowCaughtError(where);
+  }
+}
 // Modal message box with OK through the program's dialog interface (stderr without one).
 void ShowMsg(const std::string& text);
 

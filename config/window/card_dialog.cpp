@@ -37,13 +37,7 @@ void TCardDialog::Release() {
 
 void TCardDialog::Guarded(const char* handler, const std::function<void()>& body) {
   ++running_;
-  try {
-    body();
-  } catch (const std::exception& e) {
-    ShowError(std::string(FormClassName()) + "." + handler + ": " + e.what(), mkError);
-  } catch (...) {
-    ShowError(std::string(FormClassName()) + "." + handler + ": unbekannter Fehler", mkError);
-  }
+  RunReportingErrors(std::string(FormClassName()) + "." + handler, body);
   --running_;
   if (running_ == 0 && released_) deleteLater();
 }

@@ -28,6 +28,7 @@
 #include <exception>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -139,13 +140,7 @@ int SelectText(QComboBox* box, const std::string& text, int fallback) {
 // Runs a handler so that no exception leaves it into the event loop: it is reported instead.
 template <typename Handler>
 void Guarded(const char* name, Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    ShowError(std::string("TfrmQuarnelConfig.") + name + ": " + e.what(), mkError);
-  } catch (...) {
-    ShowError(std::string("TfrmQuarnelConfig.") + name + ": unbekannter Fehler", mkError);
-  }
+  RunReportingErrors(std::string("TfrmQuarnelConfig.") + name, std::forward<Handler>(handler));
 }
 
 // Why a port did not open, in words an operator can act on.

@@ -71,11 +71,7 @@ QPixmap MakeMarker() {
 // Runs a handler; what it throws is reported, never handed to the event loop.
 template <typename F>
 void Guarded(const char* handler, F&& f) {
-  try {
-    std::forward<F>(f)();
-  } catch (const std::exception& e) {
-    ShowError(std::string("TfrmDispatcher.") + handler + ": " + e.what(), mkError);
-  }
+  RunReportingErrors(std::string("TfrmDispatcher.") + handler, std::forward<F>(f));
 }
 
 void SetTextIfChanged(QTreeWidgetItem* node, int column, const QString& text) {

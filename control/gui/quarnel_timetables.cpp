@@ -24,11 +24,7 @@ int ComboIndexOf(const QComboBox* combo, TfrmFahrtRecorder* window) { return com
 
 // Runs a handler; what it raises is reported, never let through to the event loop.
 void Guarded(const char* where, const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    ShowError(std::string("TfrmQuarnel.") + where + ": " + e.what(), mkError);
-  }
+  RunReportingErrors(std::string("TfrmQuarnel.") + where, work);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Window handlers run inside Qt's event loop: an exception is reported, never let through.
 
-#include <exception>
+#include <utility>
 #include <string>
 
 #include "core/error_channel.h"
@@ -10,11 +10,7 @@ namespace travon {
 
 template <typename Fn>
 void Guarded(const char* handler, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    ShowError(std::string("TfrmGleisMatrix.") + handler + ": " + e.what(), mkError);
-  }
+  RunReportingErrors(std::string("TfrmGleisMatrix.") + handler, std::forward<Fn>(fn));
 }
 
 }  // namespace travon
