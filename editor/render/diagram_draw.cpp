@@ -27,21 +27,24 @@ QPainter* CanvasOf(QPainter* canvas, const TGlMatrix* matrix) {
   return matrix ? matrix->Canvas : nullptr;
 }
 
-// Makes the image W*Cols x W*Rows filled with the background. An image of that size is reused
-// (a fresh one of tens of millions of pixels costs more to map than to fill). False when the
-// image cannot be made; the image is then unchanged.
-bool PrepareDiagramImage(const TGlMatrix& matrix, QImage& image) {
+// W*Cols x W*Rows, or empty when an image of that size cannot be made.
+QSize DiagramImageSize(const TGlMatrix& matrix) {
+  if (matrix.Width < 1) return {};
   const long long w = static_cast<long long>(matrix.Width) * matrix.Cols;
   const long long h = static_cast<long long>(matrix.Width) * matrix.Rows;
-  if (w < 1 || h < 1 || w > (1 << 20) || h > (1 << 20) || w * h > (1LL << 30)) return false;
-  const QColor background = TColorToQColor(matrix.BGColor);
-  if (image.width() == w && image.height() == h && image.format() == QImage::Format_RGB32) {
-    image.fill(background);
-    return !image.isNull();
-  }
-  QImage fresh(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+  if (w < 1 || h < 1 || w > (1 << 20) || h > (1 << 20) || w * h > (1LL << 30)) return {};
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+// Makes the image W*Cols x W*Rows, its pixels undefined. An image of that size is reused (a fresh
+// one of tens of millions of pixels costs more to map than to fill). False when the image cannot
+// be made; the image is then unchanged.
+bool MakeDiagramImage(const TGlMatrix& matrix, QImage& image) {
+  const QSize size = DiagramImageSize(matrix);
+  if (size.isEmpty()) return false;
+  if (image.size() == size && image.format() == QImage::Format_RGB32) return !image.isNull();
+  QImage fresh(size, QImage::Format_RGB32);
   if (fresh.isNull()) return false;
-  fresh.fill(background);
   image = std::move(fresh);
   return true;
 }
@@ -124,26 +127,37 @@ class ElementPictures {
   std::array<std::optional<std::vector<Run>>, GLMTypeCount * 4> pictures_;
 };
 
+// Sets the pixels of one element picture with its cell at (ox, oy) to the colour, in an image
+// that holds the rows from top on, clipped to the image.
+void StampElement(QImage& image, int top, long long ox, long long oy, const std::vector<Run>& runs, QRgb color) {
+  const int width = image.width(), height = image.height();
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (const Run& run : runs) {
+    const long long y = oy + run.Dy - top;
+    if (y < 0 || y >= height) continue;
+    const long long x0 = std::max<long long>(0, ox + run.X0), x1 = std::min<long long>(width - 1, ox + run.X1);
+    if (x0 > x1) continue;
+    auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+    std::fill(line + x0, line + x1 + 1, color);
+  }
+}
+
+bool DrawsSomething(const TGLMItem& item, std::int32_t page) {
+  return (page < 0 || item.Page == page) && item.Type >= 1 && item.Type < GLMTypeCount;
+}
+
 // Sets the pixels of every element of the page to the colour, clipped to the image: the same
 // pixels as drawing each element with the pen, without stroking every segment anew.
 void StampElements(QImage& image, const TGlMatrix& matrix, std::int32_t page, QRgb color) {
   ElementPictures pictures(matrix.Width);
   const long long w = matrix.Width, margin = ElementPenWidth(matrix.Width) + 2;
   const int width = image.width(), height = image.height();
-  uchar* const bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
   for (const auto& item : matrix.Items) {
-    if ((page >= 0 && item->Page != page) || item->Type < 1 || item->Type >= GLMTypeCount) continue;
+    if (!DrawsSomething(*item, page)) continue;
     const long long ox = item->Col * w, oy = item->Row * w;
     if (ox + w + margin < 0 || oy + w + margin < 0 || ox - margin >= width || oy - margin >= height) continue;
-    for (const Run& run : pictures.Of(item->Type, item->Rotation)) {
-      const long long y = oy + run.Dy;
-      if (y < 0 || y >= height) continue;
-      const long long x0 = std::max<long long>(0, ox + run.X0), x1 = std::min<long long>(width - 1, ox + run.X1);
-      if (x0 > x1) continue;
-      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-      std::fill(line + x0, line + x1 + 1, color);
-    }
+    StampElement(image, 0, ox, oy, pictures.Of(item->Type, item->Rotation), color);
   }
 }
 
@@ -230,26 +244,117 @@ void DrawSeparatorsAndAirLines(TGlMatrix& matrix, std::int32_t page) {
     if (page < 0 || l->Page == page) Draw(*l, canvas);
 }
 
+namespace {
+
+// An element of the page with the picture it stamps, its cell at (X, Y).
+struct PlacedElement {
+  long long X;
+  long long Y;
+  const std::vector<Run>* Runs;
+};
+
+// A separator of the page and the rows its square covers.
+struct PlacedSeparator {
+  long long Top;
+  long long Bottom;  // last row, included
+  const TGLMTrenner* Separator;
+};
+
+}  // namespace
+
+struct DiagramBands::Index {
+  Index(const TGlMatrix& m, std::int32_t page) : matrix(m), size(DiagramImageSize(m)), pictures(m.Width) {}
+  const TGlMatrix& matrix;
+  QSize size;
+  ElementPictures pictures;
+  std::vector<PlacedElement> elements;      // sorted by Y
+  std::vector<PlacedSeparator> separators;  // in list order: a later one covers an earlier one
+  long long margin = 0;
+};
+
+DiagramBands::DiagramBands(const TGlMatrix& matrix, std::int32_t page) : index_(std::make_unique<Index>(matrix, page)) {
+  Index& x = *index_;
+  if (x.size.isEmpty()) return;
+  const long long w = matrix.Width;
+  x.margin = ElementPenWidth(matrix.Width) + 2;
+  for (const auto& item : matrix.Items) {
+    if (!DrawsSomething(*item, page)) continue;
+    const long long ox = item->Col * w, oy = item->Row * w;
+    if (ox + w + x.margin < 0 || oy + w + x.margin < 0 || ox - x.margin >= x.size.width() ||
+        oy - x.margin >= x.size.height())
+      continue;
+    x.elements.push_back({ox, oy, &x.pictures.Of(item->Type, item->Rotation)});
+  }
+  std::stable_sort(x.elements.begin(), x.elements.end(),
+                   [](const PlacedElement& a, const PlacedElement& b) { return a.Y < b.Y; });
+  // A square from cy - s to cy + s (its bottom row cy + s - 1); a row more either way for safety.
+  const int s = SeparatorHalfSide(matrix.Width);
+  for (const auto& t : matrix.Trenner.Items) {
+    if (page >= 0 && t->Page != page) continue;
+    const long long cy = static_cast<long long>(t->Y) * w / 2;
+    x.separators.push_back({cy - s - 1, cy + s + 1, t.get()});
+  }
+}
+
+DiagramBands::~DiagramBands() = default;
+
+QSize DiagramBands::Size() const { return index_->size; }
+
+void DiagramBands::Render(QImage& band, int top) const {
+  const Index& x = *index_;
+  band.fill(TColorToQColor(x.matrix.BGColor));
+  const long long bottom = static_cast<long long>(top) + band.height();  // first row below the band
+  const long long w = x.matrix.Width;
+  // The element pen of a fresh canvas is black.
+  const QRgb black = qRgb(0, 0, 0);
+  auto first = std::lower_bound(x.elements.begin(), x.elements.end(), top - w - x.margin,
+                                [](const PlacedElement& e, long long y) { return e.Y < y; });
+  for (auto e = first; e != x.elements.end() && e->Y - x.margin < bottom; ++e)
+    StampElement(band, top, e->X, e->Y, *e->Runs, black);
+  std::optional<QPainter> painter;
+  for (const PlacedSeparator& t : x.separators) {
+    if (t.Bottom < top || t.Top >= bottom) continue;
+    if (!painter) {
+      painter.emplace(&band);
+      PrepareDiagramPainter(*painter);
+      painter->translate(0, -top);
+    }
+    Draw(*t.Separator, &*painter);
+  }
+}
+
 void Export_Bitmap(TGlMatrix& matrix, QImage* bitmap, std::int32_t page) {
   if (!bitmap) return;
-  QPainter* const kept_canvas = matrix.Canvas;
-  const bool kept_air_lines = matrix.ShowAirLines;
   try {
-    if (!PrepareDiagramImage(matrix, *bitmap)) throw std::bad_alloc();
-    QPainter painter(bitmap);
-    PrepareDiagramPainter(painter);
-    matrix.Canvas = &painter;
-    matrix.ShowAirLines = false;
-    DrawAll(matrix, page);
-    painter.end();
+    // The bitmap is one band from the top row down.
+    const DiagramBands bands(matrix, page);
+    if (!MakeDiagramImage(matrix, *bitmap)) throw std::bad_alloc();
+    bands.Render(*bitmap, 0);
   } catch (const std::bad_alloc&) {
     ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(matrix) + " kann nicht angelegt werden",
               mkError);
   } catch (const std::exception& e) {
     ShowError(std::string(" TGlMatrix.Export_Bitmap(: ") + e.what(), mkError);
   }
-  matrix.Canvas = kept_canvas;
-  matrix.ShowAirLines = kept_air_lines;
+}
+
+BitmapSave SaveDiagramBmp(const TGlMatrix& matrix, std::int32_t page, const std::string& file_name,
+                          std::string* error, int band_rows) {
+  try {
+    const DiagramBands bands(matrix, page);
+    const QSize size = bands.Size();
+    if (size.isEmpty()) throw std::bad_alloc();
+    const bool written = SaveBmp24Bands(
+        file_name, size.width(), size.height(), band_rows,
+        [&bands](QImage& band, int top) { bands.Render(band, top); }, error);
+    return written ? BitmapSave::Written : BitmapSave::NotWritten;
+  } catch (const std::bad_alloc&) {
+    ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(matrix) + " kann nicht angelegt werden",
+              mkError);
+  } catch (const std::exception& e) {
+    ShowError(std::string(" TGlMatrix.Export_Bitmap(: ") + e.what(), mkError);
+  }
+  return BitmapSave::NotMade;
 }
 
 void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size) {
@@ -286,10 +391,11 @@ void DrawGridLineByLine(QPainter& painter, const TGlMatrix& matrix, const QSize&
 }
 
 bool RedrawDiagram(TGlMatrix& matrix, QImage& image, bool show_grid) {
-  if (!PrepareDiagramImage(matrix, image)) {
+  if (!MakeDiagramImage(matrix, image)) {
     ShowError("Redraw: Bild " + ImageSizeText(matrix) + " kann nicht angelegt werden", mkError);
     return false;
   }
+  image.fill(TColorToQColor(matrix.BGColor));
   QPainter painter(&image);
   PrepareDiagramPainter(painter);
   QPainter* const kept_canvas = matrix.Canvas;

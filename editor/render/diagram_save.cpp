@@ -5,17 +5,19 @@
 
 namespace travon {
 
-bool SaveToFile(TGlMatrix& matrix, const std::string& file_name, QImage* bitmap) {
+bool SaveToFile(TGlMatrix& matrix, const std::string& file_name) {
   if (!matrix.WriteDiagramFile(file_name)) return false;
   if (!matrix.ExportBitmap) return true;
-  QImage fresh;
-  QImage& image = bitmap ? *bitmap : fresh;
-  Export_Bitmap(matrix, &image, -1);
-  // An image that could not be made was reported; the previous ".bmp" stays as it is.
-  if (image.isNull()) return false;
   const std::string bmp_name = ChangeFileExtNoCase(file_name, ".bmp");
   std::string error;
-  if (SaveBmp24(bmp_name, image, &error)) return true;
+  switch (SaveDiagramBmp(matrix, -1, bmp_name, &error)) {
+    case BitmapSave::Written:
+      return true;
+    case BitmapSave::NotMade:  // reported; the previous ".bmp" stays as it is
+      return false;
+    case BitmapSave::NotWritten:
+      break;
+  }
   ShowError("TGlMatrix.SaveToFile: " + bmp_name + ": " + error, mkError);
   return false;
 }

@@ -1,6 +1,5 @@
 #include "editor/render/model_save.h"
 
-#include <QImage>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -40,6 +39,12 @@ class StagedFiles {
     entries_.push_back({temp_base_ + ext, ChangeFileExtNoCase(ini_file_, ext)});
     return entries_.back().Temp;
   }
+  // Forgets the file staged last: its target stays as it is.
+  void DropLast() {
+    std::error_code ec;
+    std::filesystem::remove(entries_.back().Temp, ec);
+    entries_.pop_back();
+  }
   // The target of the file staged last (for a report).
   const std::string& LastTarget() const { return entries_.back().Target; }
 
@@ -75,8 +80,7 @@ void ReportFailure(const std::string& file, const std::string& error, bool model
 
 }  // namespace
 
-bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model,
-               QImage* bitmap) {
+bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model) {
   const std::string file = ChangeFileExtNoCase(ini_file, ".INI");
   StagedFiles staged(file);
   std::string error;
@@ -98,13 +102,17 @@ bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_fi
       return false;
     }
     if (matrix.ExportBitmap) {
-      QImage fresh;
-      QImage& image = bitmap ? *bitmap : fresh;
-      Export_Bitmap(matrix, &image, -1);
-      // A bitmap that could not be made was reported; the previous ".bmp" stays.
-      if (!image.isNull() && !SaveBmp24(staged.Stage(".bmp"), image, &error)) {
-        ReportFailure(staged.LastTarget(), error, true);
-        return false;
+      // Made and written band by band. A bitmap that could not be made was reported; the
+      // previous ".bmp" stays and the rest of the model is saved.
+      switch (SaveDiagramBmp(matrix, -1, staged.Stage(".bmp"), &error)) {
+        case BitmapSave::Written:
+          break;
+        case BitmapSave::NotMade:
+          staged.DropLast();
+          break;
+        case BitmapSave::NotWritten:
+          ReportFailure(staged.LastTarget(), error, true);
+          return false;
       }
     }
 

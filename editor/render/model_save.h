@@ -7,8 +7,6 @@
 
 #include <string>
 
-class QImage;
-
 namespace travon {
 
 class TGlMatrix;
@@ -23,9 +21,8 @@ struct ModelIdentity {
 
 // ini_file names the main INI file (any extension is replaced by ".INI"). Rebuilds the network's
 // track sections from the labels. False when a file could not be written; the report (through
-// ShowError) names that file. The diagram bitmap is rendered into *bitmap when given (an image the
-// caller keeps between saves), else into a fresh one.
-bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model,
-               QImage* bitmap = nullptr);
+// ShowError) names that file. The diagram bitmap is made and written band by band: no image of
+// the whole diagram is made or kept.
+bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model);
 
 }  // namespace travon

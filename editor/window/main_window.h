@@ -151,7 +151,6 @@ class TfrmGleisMatrix : public QMainWindow {
   std::string dialog_folder_;
   ControlPictures pictures_;
   QImage image_;
-  QImage export_bitmap_;  // the diagram bitmap of the last save, reused by the next one
   std::unique_ptr<QPainter> canvas_;  // open on image_ between redraws
   int screen_width_ = 0;
   int raster_index_ = 0;  // the raster entry in force (a refused one is taken back)

@@ -39,7 +39,7 @@ void TfrmGleisMatrix::tbtnSaveClick() {
         ModelPath = FolderOf(file);
         ModelName = name;
         dialog_folder_ = ModelPath;
-        SaveModel(Matrix, GleisNetz, file, {ModelName, ModelPath, ModelCaption, ModelDescription}, &export_bitmap_);
+        SaveModel(Matrix, GleisNetz, file, {ModelName, ModelPath, ModelCaption, ModelDescription});
       }
     }
   } catch (const std::exception& e) {

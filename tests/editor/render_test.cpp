@@ -8,9 +8,11 @@
 
 #include "core/file_lookup.h"
 #include "core/paint/colors.h"
+#include "core/track_network.h"
 #include "editor/render/control_draw.h"
 #include "editor/render/control_pictures.h"
 #include "editor/render/diagram_draw.h"
+#include "editor/render/model_save.h"
 #include "editor/render/win_canvas.h"
 #include "tests/support/error_log.h"
 #include "tests/support/temp_folder.h"
@@ -440,11 +442,80 @@ TEST_F(BitmapFile, WriteThatFailsHalfwayLeavesTheOldBitmapOrNone) {
 
   // Without the limit the same save writes the bitmap, row for row what the export holds.
   QImage kept;
-  ASSERT_TRUE(SaveToFile(m, Path("Old.GLM"), &kept));
+  ASSERT_TRUE(SaveToFile(m, Path("Old.GLM")));
+  Export_Bitmap(m, &kept, -1);
   QImage read(QString::fromStdString(Path("Old.bmp")));
   EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), kept);
   ASSERT_TRUE(ReadWholeFile(Path("Old.bmp"), bytes));
   EXPECT_EQ(bytes, EncodeBmp24(kept));
+}
+
+// The bitmap as a reference: every element stroked on its own, then the separators, on a
+// background of BGColor, without air lines.
+QImage StrokedBitmap(TGlMatrix& m, std::int32_t page) {
+  QImage image(m.Width * m.Cols, m.Width * m.Rows, QImage::Format_RGB32);
+  image.fill(TColorToQColor(m.BGColor));
+  QPainter p(&image);
+  PrepareDiagramPainter(p);
+  m.Canvas = &p;
+  m.ShowAirLines = false;
+  DrawAllOneByOne(m, page);
+  m.ShowAirLines = true;
+  m.Canvas = nullptr;
+  return image;
+}
+
+// The file made band by band is byte for byte the file of the whole image, whatever the bands:
+// one row each, heights that do not divide the image, one dividing it, exactly the image and
+// more than the image; elements and separators that cross the borders of bands and of the
+// image, elements of another page.
+TEST_F(BitmapFile, BandsMakeTheFileOfTheWholeBitmap) {
+  for (int w : {16, 32, 57}) {
+    TGlMatrix m;
+    Small(m, w, 11, 7);
+    int cell = 0;
+    for (int type = 1; type <= 11; ++type)
+      for (int rotation = 0; rotation < 4; ++rotation, cell += 2)
+        m.PlaceItem(type, cell % 11, cell / 11)->SetRotation(rotation);
+    m.PlaceItem(10, 10, 6)->SetRotation(3);  // bottom right corner
+    m.PlaceItem(7, 0, 0)->SetRotation(2);    // top left corner
+    m.PlaceItem(9, 4, 5)->Page = 2;
+    for (int y = 0; y <= 14; ++y) m.AddSeparatorAt((y % 11) * w, y * w / 2);  // every half row, both edges
+    m.AddSeparatorAt(11 * w, 7 * w);                                           // bottom right corner
+    m.AddSeparatorAt(5 * w, 3 * w)->Page = 2;
+    m.AddAirLine({0, 0}, {10, 6});
+    const int height = w * m.Rows;
+    for (int page : {-1, 2}) {
+      const std::string whole = EncodeBmp24(StrokedBitmap(m, page));
+      QImage exported;
+      Export_Bitmap(m, &exported, page);
+      EXPECT_EQ(EncodeBmp24(exported), whole) << "cell size " << w << " page " << page;
+      for (int band_rows : {1, 2, 7, 13, w, height - 1, height, height + 5, 0}) {
+        ASSERT_EQ(SaveDiagramBmp(m, page, Path("Bands.bmp"), nullptr, band_rows), BitmapSave::Written);
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(Path("Bands.bmp"), bytes));
+        EXPECT_EQ(bytes, whole) << "cell size " << w << " page " << page << " bands of " << band_rows;
+      }
+    }
+  }
+  EXPECT_EQ(dir_.Count(), 1u);  // no temporary left
+}
+
+// A bitmap that cannot be made keeps the previous ".bmp" of the model; the rest is saved.
+TEST_F(BitmapFile, ModelSaveWithABitmapThatCannotBeMadeKeepsThePreviousBitmap) {
+  ASSERT_TRUE(WriteFileAtomically(Path("Big.bmp"), "previous"));
+  TGlMatrix m;
+  TGleisNetz network;
+  Small(m, 256, 100000, 100000);
+  test::ErrorLog errors;
+  EXPECT_TRUE(SaveModel(m, network, Path("Big.ini"), {"Big", dir_.Path(), "", ""}));
+  ASSERT_EQ(errors.entries.size(), 1u);
+  EXPECT_EQ(errors.entries[0].text.rfind(" TGlMatrix.Export_Bitmap(: ", 0), 0u) << errors.entries[0].text;
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(Path("Big.bmp"), bytes));
+  EXPECT_EQ(bytes, "previous");
+  for (const char* name : {"Big.INI", "Big.GLM", "Big.GA1"}) EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+  EXPECT_EQ(dir_.Count(), 4u);  // no temporary left
 }
 
 }  // namespace

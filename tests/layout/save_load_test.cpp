@@ -7,6 +7,7 @@
 #include "core/ini_file.h"
 #include "editor/model/gl_components.h"
 #include "tests/layout/editor_fixture.h"
+#include "tests/support/process_memory.h"
 
 #ifndef LAYOUT_GOLDEN_DIR
 #error "LAYOUT_GOLDEN_DIR names the folder of the golden files"
@@ -131,6 +132,24 @@ TEST_F(SaveLoad, SavedFilesAreByteExact) {
   EXPECT_EQ(bmp.size(), 54u + 1280u * 3u * 384u);
   EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(bmp), QCryptographicHash::Sha256).toHex().toStdString(),
             "5635753473f33d159ff95e315279fa68ebe33670a94bae10d68e2dba6d998d88");
+}
+
+// The save makes the bitmap band by band: afterwards the editor holds its picture and no second
+// image of the diagram. 160 x 80 cells of 32 pixels: a picture of 5120 x 2560 pixels, 52 MB.
+TEST_F(SaveLoad, SaveKeepsNoSecondImageOfTheDiagram) {
+  EnterField(window->edRastCols, "160");
+  EnterField(window->edRastRows, "80");
+  ASSERT_EQ(window->Picture().size(), QSize(5120, 2560));
+  for (int i = 0; i < 400; ++i) window->Matrix.PlaceItem(1 + i % 11, (i * 7) % 160, (i * 3) % 80);
+  window->Redraw();
+  const long long picture_kib = window->Picture().sizeInBytes() / 1024;
+  std::filesystem::create_directory(folder / "Gross");
+  const long long before = ResidentKiB();
+  ASSERT_GT(before, 0);
+  SaveAs(folder / "Gross/Gross.ini");
+  ASSERT_TRUE(dialogs.script.messages.empty());
+  EXPECT_EQ(std::filesystem::file_size(folder / "Gross/Gross.bmp"), 54u + 5120u * 3u * 2560u);
+  EXPECT_LT(ResidentKiB() - before, picture_kib / 4) << "resident before the save " << before << " KiB";
 }
 
 TEST_F(SaveLoad, LoadTakesRasterAndModelTextsFromTheFiles) {
