@@ -1,16 +1,23 @@
-// Full redraw of the editor's image and the bitmap export of a large diagram:
-// 480 x 120 cells at cell size 32 (15360 x 3840 pixels) with 10,000 track elements.
+// Saving a large diagram and the full redraw of the editor's image: 480 x 120 cells at cell
+// size 32 (15360 x 3840 pixels) with 10,000 track elements. The saves report their time and the
+// resident memory before, after and at the peak of the save against their targets.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "editor/render/control_pictures.h"
+#include "core/track_network.h"
 #include "editor/render/diagram_draw.h"
+#include "editor/render/model_save.h"
+#include "tests/support/process_memory.h"
 
 namespace {
 
@@ -29,6 +36,7 @@ void EnsureApplication() {
 struct LargeDiagram {
   ControlPictures pictures;
   TGlMatrix matrix;
+  TGleisNetz network;
 
   LargeDiagram() : pictures(MakeControlPictures()) {
     AssignControlPictures(matrix.Comps, pictures);
@@ -55,14 +63,138 @@ LargeDiagram& Diagram() {
   return diagram;
 }
 
-// Redraw and export are reported against their targets (milliseconds per run).
+// Redraw and save are reported against their targets (milliseconds per run).
 constexpr double kRedrawTargetMs = 50;
-constexpr double kExportTargetMs = 500;
+constexpr double kSaveTargetMs = 500;
 
 void ReportTarget(benchmark::State& state, double target_ms) {
   state.counters["target_ms"] = target_ms;
   state.SetLabel("target < " + std::to_string(static_cast<int>(target_ms)) + " ms");
 }
+
+// The editor's picture, drawn once and kept as the editor keeps it.
+const QImage& EditorPicture() {
+  static QImage picture = [] {
+    QImage image;
+    RedrawDiagram(Diagram().matrix, image, true);
+    return image;
+  }();
+  return picture;
+}
+
+// A folder of its own for the model files, removed at the end.
+class ModelFolder {
+ public:
+  ModelFolder() : path_(std::filesystem::temp_directory_path() / ("bench_diagram_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ModelFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string Ini() const { return path_ / "Gross.INI"; }
+  std::string Bmp() const { return path_ / "Gross.bmp"; }
+  std::string Folder() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+bool SaveTheModel(LargeDiagram& d, const ModelFolder& folder) {
+  return SaveModel(d.matrix, d.network, folder.Ini(), {"Gross", folder.Folder(), "", ""});
+}
+
+double Megabytes(long long kib) { return static_cast<double>(kib) / 1024.0; }
+
+// What a band of the bitmap holds: its pixels and their bytes in the file.
+double BandMegabytes(int width) {
+  const double rows = DefaultBandRows(width);
+  return rows * width * (4.0 + 3.0) / (1024.0 * 1024.0);
+}
+
+// Resident memory around each save: before it, after it, and the peak during it, against the
+// target that the memory after a save is no more than before it plus one band.
+struct MemoryAroundSaves {
+  long long largest_growth_kib = 0;
+  long long largest_peak_over_kib = 0;
+  long long before_kib = 0;
+  long long after_kib = 0;
+  long long peak_kib = 0;
+  bool peak_measured = true;
+
+  template <typename Save>
+  void Measure(Save&& save) {
+    peak_measured = test::ResetPeakResident() && peak_measured;
+    before_kib = test::ResidentKiB();
+    save();
+    after_kib = test::ResidentKiB();
+    peak_kib = test::PeakResidentKiB();
+    largest_growth_kib = std::max(largest_growth_kib, after_kib - before_kib);
+    largest_peak_over_kib = std::max(largest_peak_over_kib, peak_kib - before_kib);
+  }
+
+  void Report(benchmark::State& state, double save_ms) const {
+    const double band_mb = BandMegabytes(Diagram().matrix.Width * Diagram().matrix.Cols);
+    state.counters["rss_before_MB"] = Megabytes(before_kib);
+    state.counters["rss_after_MB"] = Megabytes(after_kib);
+    state.counters["growth_MB"] = Megabytes(largest_growth_kib);
+    state.counters["band_MB"] = band_mb;
+    state.counters["peak_MB"] = Megabytes(peak_kib);
+    state.counters["peak_over_before_MB"] = Megabytes(largest_peak_over_kib);
+    state.counters["target_ms"] = kSaveTargetMs;
+    char label[200];
+    std::snprintf(label, sizeof label, "save %.0f ms %s %.0f ms; growth %.2f MB %s band %.2f MB%s", save_ms,
+                  save_ms < kSaveTargetMs ? "<" : "NOT <", kSaveTargetMs, Megabytes(largest_growth_kib),
+                  Megabytes(largest_growth_kib) <= band_mb ? "<=" : "NOT <=", band_mb,
+                  peak_measured ? "" : " (peak since start: clear_refs refused)");
+    state.SetLabel(label);
+  }
+};
+
+// The first save of a session: the editor has drawn its picture, nothing was saved before. One
+// run only, registered first, so that no other benchmark has touched the memory or the bands.
+void BM_FirstSaveOfSession(benchmark::State& state) {
+  LargeDiagram& d = Diagram();
+  benchmark::DoNotOptimize(EditorPicture().constBits());
+  ModelFolder folder;
+  MemoryAroundSaves memory;
+  double ms = 0;
+  for (auto _ : state) {
+    memory.Measure([&] {
+      const auto start = std::chrono::steady_clock::now();
+      if (!SaveTheModel(d, folder)) state.SkipWithError("cannot save the model");
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      ms = took.count() * 1000.0;
+      state.SetIterationTime(took.count());
+    });
+  }
+  memory.Report(state, ms);
+}
+BENCHMARK(BM_FirstSaveOfSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Every later save of the same model: the ".bmp" (15360 x 3840 pixels, 177 MB) made and written
+// band by band through a temporary file renamed over the target, with the diagram file, the
+// track-section table and the main INI file.
+void BM_Save(benchmark::State& state) {
+  LargeDiagram& d = Diagram();
+  benchmark::DoNotOptimize(EditorPicture().constBits());
+  ModelFolder folder;
+  SaveTheModel(d, folder);
+  MemoryAroundSaves memory;
+  double slowest_ms = 0;
+  for (auto _ : state) {
+    memory.Measure([&] {
+      const auto start = std::chrono::steady_clock::now();
+      if (!SaveTheModel(d, folder)) state.SkipWithError("cannot save the model");
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      slowest_ms = std::max(slowest_ms, took.count() * 1000.0);
+      state.SetIterationTime(took.count());
+    });
+  }
+  state.counters["slowest_ms"] = slowest_ms;
+  memory.Report(state, slowest_ms);
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 void BM_FullRedraw(benchmark::State& state) {
   LargeDiagram& d = Diagram();
@@ -78,23 +210,18 @@ void BM_FullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// The export as a save makes it: rendered into the bitmap kept between saves, then written as a
-// 24-bit ".bmp" (temporary file renamed over the target).
-void BM_ExportToBmpFile(benchmark::State& state) {
+// The bitmap file alone, made and written band by band.
+void BM_SaveBitmapFile(benchmark::State& state) {
   LargeDiagram& d = Diagram();
-  const std::string file = std::filesystem::temp_directory_path() / ("bench_diagram_" + std::to_string(::getpid()) + ".bmp");
-  QImage bitmap;
-  Export_Bitmap(d.matrix, &bitmap, -1);
-  for (auto _ : state) {
-    Export_Bitmap(d.matrix, &bitmap, -1);
-    if (!SaveBmp24(file, bitmap)) state.SkipWithError("cannot write the bitmap file");
-  }
-  std::filesystem::remove(file);
-  ReportTarget(state, kExportTargetMs);
+  ModelFolder folder;
+  for (auto _ : state)
+    if (SaveDiagramBmp(d.matrix, -1, folder.Bmp()) != BitmapSave::Written)
+      state.SkipWithError("cannot write the bitmap file");
+  ReportTarget(state, kSaveTargetMs);
 }
-BENCHMARK(BM_ExportToBmpFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SaveBitmapFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The parts for comparison: the first export into a fresh bitmap, and the bytes built in memory.
+// For comparison, the whole bitmap as one image: made afresh, and encoded in memory.
 void BM_ExportIntoFreshBitmap(benchmark::State& state) {
   LargeDiagram& d = Diagram();
   for (auto _ : state) {
