@@ -89,8 +89,6 @@ class TfrmGleisMatrix : public QMainWindow {
   int ScreenWidth() const { return screen_width_; }
   // Whether that many cells of that size stay within four screen widths.
   bool WithinScreens(std::int32_t cells, std::int32_t width) const;
-  // The cell size, columns and rows the picture may have.
-  bool RasterAllowed(std::int32_t width, std::int32_t cols, std::int32_t rows) const;
   bool ShowGrid() const;
 
   void cboLayerChange();
@@ -145,6 +143,8 @@ class TfrmGleisMatrix : public QMainWindow {
   void ControlMouseMove(int x, int y);
   void ControlMouseUp(Qt::MouseButton button, int x, int y);
   bool InsidePicture(int x, int y) const;
+  // Tells that the cell size was not taken: the picture would exceed the memory bound.
+  void ReportRefusedCellSize(std::int32_t size) const;
   std::string DialogFolder() const;
 
   std::string program_folder_;
