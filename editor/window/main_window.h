@@ -28,6 +28,7 @@ namespace travon {
 
 class TfrmGLMSTProps;
 class DiagramView;
+class TMemIniFile;
 
 class TfrmGleisMatrix : public QMainWindow {
  public:
@@ -146,9 +147,17 @@ class TfrmGleisMatrix : public QMainWindow {
   // Tells that the cell size was not taken: the picture would exceed the memory bound.
   void ReportRefusedCellSize(std::int32_t size) const;
   std::string DialogFolder() const;
+  // The identity, track table and raster fields of a model whose diagram has just been loaded.
+  void TakeLoadedModel(const std::string& file, const TMemIniFile& ini);
+  // Whether the INI file names the model whose last load stopped at its damaged diagram file.
+  bool IsDamagedModel(const std::string& ini_file) const;
+  void ReportDamagedModelSave(const std::string& ini_file) const;
 
   std::string program_folder_;
   std::string dialog_folder_;
+  // The INI file of a model whose load stopped at its damaged diagram file, until the next load:
+  // saving over its files would replace what was not read.
+  std::string damaged_model_file_;
   ControlPictures pictures_;
   QImage image_;
   QImage export_bitmap_;  // the diagram bitmap of the last save, reused by the next one
