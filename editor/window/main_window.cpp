@@ -217,7 +217,7 @@ void TfrmGleisMatrix::FormActivate() {
     BusyScope busy(*this);
     cboRaster->setCurrentIndex(3);
   }
-  // The program's own start value; the screen bound applies to the user's choices.
+  // The program's own start value, taken without the checks of a user's choice.
   Matrix.Width = 32;
   raster_index_ = 3;
   Redraw();
