@@ -217,7 +217,7 @@ void TfrmGleisMatrix::FormActivate() {
     BusyScope busy(*this);
     cboRaster->setCurrentIndex(3);
   }
-  // The program's own start value; the screen bound applies to the user's choices.
+  // The program's own start value, taken without the checks of a user's choice.
   Matrix.Width = 32;
   raster_index_ = 3;
   Redraw();
@@ -234,10 +234,6 @@ void TfrmGleisMatrix::ShowModelStatus() {
 
 bool TfrmGleisMatrix::WithinScreens(std::int32_t cells, std::int32_t width) const {
   return static_cast<long long>(cells) * width <= static_cast<long long>(kPictureScreens) * screen_width_;
-}
-
-bool TfrmGleisMatrix::RasterAllowed(std::int32_t width, std::int32_t cols, std::int32_t rows) const {
-  return WithinScreens(cols, width) && WithinScreens(rows, width) && RasterValuesAllowed(width, cols, rows);
 }
 
 bool TfrmGleisMatrix::ShowGrid() const { return cboRaster->currentIndex() > 0; }
@@ -283,18 +279,30 @@ void TfrmGleisMatrix::cboRasterChange() {
   const int index = cboRaster->currentIndex();
   if (index > 0) {
     const std::int32_t size = std::max(ParseIntDef(cboRaster->itemText(index).toStdString(), 16), 16);
-    // A smaller cell size is not bounded by the screen: a model drawn for a wider one can shrink.
-    if (size > Matrix.Width ? !RasterAllowed(size, Matrix.Cols, Matrix.Rows)
-                            : !RasterValuesAllowed(size, Matrix.Cols, Matrix.Rows)) {
-      // The picture would grow beyond its bounds: the entry in force comes back.
-      BusyScope busy(*this);
-      cboRaster->setCurrentIndex(raster_index_);
+    // The screen bounds the columns and rows as they are entered, not a later cell size; only a
+    // picture beyond what memory allows is refused.
+    if (!RasterValuesAllowed(size, Matrix.Cols, Matrix.Rows)) {
+      {
+        BusyScope busy(*this);
+        cboRaster->setCurrentIndex(raster_index_);
+      }
+      ReportRefusedCellSize(size);
       return;
     }
     Matrix.Width = size;
   }
   raster_index_ = index;
   Redraw();
+}
+
+void TfrmGleisMatrix::ReportRefusedCellSize(std::int32_t size) const {
+  const long long width = static_cast<long long>(Matrix.Cols) * size;
+  const long long height = static_cast<long long>(Matrix.Rows) * size;
+  ShowError("Rastergröße " + std::to_string(size) + " abgelehnt: " + std::to_string(Matrix.Cols) + " × " +
+                std::to_string(Matrix.Rows) + " Zellen ergäben ein Bild von " + std::to_string(width) + " × " +
+                std::to_string(height) + " Pixeln, mehr als " + std::to_string(GLMMaxImagePixels) +
+                " Pixel. Die Rastergröße bleibt " + std::to_string(Matrix.Width) + ".",
+            mkWarning);
 }
 
 void TfrmGleisMatrix::edRastColRowKeyDown(QLineEdit* field) {

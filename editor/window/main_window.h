@@ -28,6 +28,7 @@ namespace travon {
 
 class TfrmGLMSTProps;
 class DiagramView;
+class TMemIniFile;
 
 class TfrmGleisMatrix : public QMainWindow {
  public:
@@ -89,8 +90,6 @@ class TfrmGleisMatrix : public QMainWindow {
   int ScreenWidth() const { return screen_width_; }
   // Whether that many cells of that size stay within four screen widths.
   bool WithinScreens(std::int32_t cells, std::int32_t width) const;
-  // The cell size, columns and rows the picture may have.
-  bool RasterAllowed(std::int32_t width, std::int32_t cols, std::int32_t rows) const;
   bool ShowGrid() const;
 
   void cboLayerChange();
@@ -145,10 +144,20 @@ class TfrmGleisMatrix : public QMainWindow {
   void ControlMouseMove(int x, int y);
   void ControlMouseUp(Qt::MouseButton button, int x, int y);
   bool InsidePicture(int x, int y) const;
+  // Tells that the cell size was not taken: the picture would exceed the memory bound.
+  void ReportRefusedCellSize(std::int32_t size) const;
   std::string DialogFolder() const;
+  // The identity, track table and raster fields of a model whose diagram has just been loaded.
+  void TakeLoadedModel(const std::string& file, const TMemIniFile& ini);
+  // Whether the INI file names the model whose last load stopped at its damaged diagram file.
+  bool IsDamagedModel(const std::string& ini_file) const;
+  void ReportDamagedModelSave(const std::string& ini_file) const;
 
   std::string program_folder_;
   std::string dialog_folder_;
+  // The INI file of a model whose load stopped at its damaged diagram file, until the next load:
+  // saving over its files would replace what was not read.
+  std::string damaged_model_file_;
   ControlPictures pictures_;
   QImage image_;
   std::unique_ptr<QPainter> canvas_;  // open on image_ between redraws

@@ -35,6 +35,8 @@ void TfrmGleisMatrix::tbtnSaveClick() {
       const std::string name = ExtractFileBaseName(file);
       if (name.empty() || FolderOf(file).empty()) {
         ShowError("Speichern: \"" + *chosen + "\" ist kein Dateiname eines Modells", mkError);
+      } else if (IsDamagedModel(file)) {
+        ReportDamagedModelSave(file);
       } else {
         ModelPath = FolderOf(file);
         ModelName = name;
@@ -48,11 +50,30 @@ void TfrmGleisMatrix::tbtnSaveClick() {
   ShowModelStatus();
 }
 
+bool TfrmGleisMatrix::IsDamagedModel(const std::string& ini_file) const {
+  return !damaged_model_file_.empty() && SameFileNoCase(ini_file, damaged_model_file_);
+}
+
+void TfrmGleisMatrix::ReportDamagedModelSave(const std::string& ini_file) const {
+  std::string files;
+  for (const char* ext : {".INI", ".GLM", ".bmp", ".GA1"}) {
+    if (!files.empty()) files += ", ";
+    files += ChangeFileExtNoCase(ini_file, ext);
+  }
+  ShowError("Speichern abgelehnt: das Modell \"" + ExtractFileBaseName(ini_file) +
+                "\" wurde nicht vollständig geladen, sein Gleisbild ist beschädigt. Speichern würde seine "
+                "Dateien mit einem anderen Gleisbild überschreiben: " + files +
+                ". Unter einem anderen Namen kann gespeichert werden.",
+            mkError);
+}
+
 void TfrmGleisMatrix::LoadModell(const std::string& file_name) {
   const std::string file = FindFileNoCase(ChangeFileExtNoCase(file_name, ".INI"));
   if (!FileExistsNoCase(file)) return;
   {
     BusyScope busy(*this);
+    damaged_model_file_.clear();
+    bool taken = false;
     try {
       // The controls are freed by the load: the property window lets go of its control, and
       // an air line in the making belongs to the diagram that goes.
@@ -62,28 +83,38 @@ void TfrmGleisMatrix::LoadModell(const std::string& file_name) {
       Dragging = false;
       AirLinePending = false;
       AirLineBand = {-1, -1, -1, -1};
-      ModelPath = FolderOf(file);
-      ModelName = ExtractFileBaseName(file);
       const TMemIniFile ini(file);
-      // A model without these keys has none: the previous model's texts must not be saved into it.
-      ModelCaption = ini.ReadString(ModelSection, "Caption", "");
-      ModelDescription = ini.ReadString(ModelSection, "Description", "");
-      dialog_folder_ = ModelPath;
-      Matrix.LoadFromFile(ChangeFileExtNoCase(file, ".GLM"));
-      GleisNetz.LoadFromFile(ChangeFileExtNoCase(file, ".GA1"));
-      int index = cboRaster->findText(QString::number(Matrix.Width), Qt::MatchExactly);
-      if (index < 1) index = 0;
-      cboRaster->setCurrentIndex(index);
-      raster_index_ = index;
-      edRastCols->setText(QString::number(Matrix.Cols));
-      edRastRows->setText(QString::number(Matrix.Rows));
+      // A damaged diagram file leaves the previous model's diagram, and with it that model's name
+      // and folder, which the next save proposes; the damaged model is not saved over.
+      taken = Matrix.LoadFromFile(ChangeFileExtNoCase(file, ".GLM"));
+      if (taken)
+        TakeLoadedModel(file, ini);
+      else
+        damaged_model_file_ = file;
     } catch (const std::exception& e) {
+      if (!taken) damaged_model_file_ = file;
       ShowError("TfrmGleisMatrix.LoadModell: " + file + ": " + e.what(), mkError);
     }
   }
   cboLayerChange();
   ShowModelStatus();
   Redraw();
+}
+
+void TfrmGleisMatrix::TakeLoadedModel(const std::string& file, const TMemIniFile& ini) {
+  ModelPath = FolderOf(file);
+  ModelName = ExtractFileBaseName(file);
+  // A model without these keys has none: the previous model's texts must not be saved into it.
+  ModelCaption = ini.ReadString(ModelSection, "Caption", "");
+  ModelDescription = ini.ReadString(ModelSection, "Description", "");
+  dialog_folder_ = ModelPath;
+  GleisNetz.LoadFromFile(ChangeFileExtNoCase(file, ".GA1"));
+  int index = cboRaster->findText(QString::number(Matrix.Width), Qt::MatchExactly);
+  if (index < 1) index = 0;
+  cboRaster->setCurrentIndex(index);
+  raster_index_ = index;
+  edRastCols->setText(QString::number(Matrix.Cols));
+  edRastRows->setText(QString::number(Matrix.Rows));
 }
 
 void TfrmGleisMatrix::tbtnLoadClick() {

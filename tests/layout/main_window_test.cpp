@@ -1,5 +1,6 @@
 // The layout editor's main window: first start, raster box, column and row fields, layers,
 // "Neu" and the property window.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -79,12 +80,53 @@ TEST_F(MainWindow, RasterBoxSetsTheCellSizeWithinTheBounds) {
   ChooseRaster("16");
   EXPECT_EQ(window->Matrix.Width, 16);
   EXPECT_EQ(Pixel(*window, 16, 5), Rgb(0xC0C0C0));
-  // 100 columns of 56 pixels would be wider than four screens of 1280: refused, 16 stays.
+  // 100 columns of 56 pixels are wider than four screens of 1280: the screen bounds the columns
+  // as they are entered, not a later cell size.
   ChooseRaster("56");
-  EXPECT_EQ(window->Matrix.Width, 16);
-  EXPECT_EQ(window->cboRaster->currentText(), "16");
+  EXPECT_EQ(window->Matrix.Width, 56);
+  EXPECT_EQ(window->cboRaster->currentText(), "56");
   ChooseRaster("40");
   EXPECT_EQ(window->Matrix.Width, 40);
+}
+
+// Picks an entry of the raster box as a user does: Alt+Down opens its list, a click takes the entry.
+void PickRaster(QComboBox* box, const QString& text) {
+  const int row = box->findText(text);
+  ASSERT_GE(row, 0) << text.toStdString();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+  QAbstractItemView* list = box->view();
+  ASSERT_TRUE(list->isVisible());
+  const QModelIndex entry = box->model()->index(row, 0);
+  list->scrollTo(entry);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(entry).center());
+  ASSERT_FALSE(list->isVisible());
+}
+
+TEST_F(MainWindow, CellSizeIsNotBoundByTheScreenOnlyByTheMemoryAndARefusalIsReported) {
+  // 120 columns of 48 or 96 pixels are wider than four screens of 1280: both are taken.
+  PickRaster(window->cboRaster, "48");
+  EXPECT_EQ(window->Matrix.Width, 48);
+  PickRaster(window->cboRaster, "96");
+  EXPECT_EQ(window->Matrix.Width, 96);
+  EXPECT_EQ(window->Picture().size(), QSize(120 * 96, 30 * 96));
+  EXPECT_TRUE(dialogs.script.messages.empty());
+
+  // 120 x 100 cells, entered at 16 pixels: 96 would give 11520 x 9600 pixels, more than
+  // 100 million. It is refused with a report, 16 stays; a smaller size is taken.
+  PickRaster(window->cboRaster, "16");
+  EnterField(window->edRastRows, "100");
+  ASSERT_EQ(window->Matrix.Rows, 100);
+  PickRaster(window->cboRaster, "96");
+  EXPECT_EQ(window->Matrix.Width, 16);
+  EXPECT_EQ(window->cboRaster->currentText(), "16");
+  EXPECT_EQ(window->Picture().size(), QSize(120 * 16, 100 * 16));
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  for (const char* text : {"96", "abgelehnt", "11520", "100000000"})
+    EXPECT_NE(dialogs.script.messages[0].find(text), std::string::npos) << dialogs.script.messages[0];
+  PickRaster(window->cboRaster, "40");
+  EXPECT_EQ(window->Matrix.Width, 40);
+  EXPECT_EQ(dialogs.script.messages.size(), 1u);
 }
 
 TEST_F(MainWindow, PictureTallerThanTheScreenAllowsStillChangesThatDoNotGrowIt) {
@@ -100,8 +142,8 @@ TEST_F(MainWindow, PictureTallerThanTheScreenAllowsStillChangesThatDoNotGrowIt) 
   EXPECT_EQ(window->Matrix.Rows, 50);
   EnterField(window->edRastRows, "40");
   EXPECT_EQ(window->Matrix.Rows, 40);
-  ChooseRaster("40");  // 40 rows of 40 pixels: taller than four screens
-  EXPECT_EQ(window->Matrix.Width, 32);
+  ChooseRaster("40");  // 40 rows of 40 pixels: taller than four screens, which bound no cell size
+  EXPECT_EQ(window->Matrix.Width, 40);
   window->SetScreenWidth(640);
   EnterField(window->edRastRows, "50");
   window->SetScreenWidth(320);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "core/ini_file.h"
 #include "editor/model/gl_components.h"
@@ -227,6 +229,154 @@ TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {
   EXPECT_TRUE(saved.SectionExists(""));  // the root section made at the first start stays
   EXPECT_NE(ReadFile(ModelFolder() + "/Modell1.GLM").find("<GLMItems>\r\n</GLMItems>"), std::string::npos);
   EXPECT_EQ(ReadFile(ModelFolder() + "/Modell1.GA1").find("GA12"), std::string::npos);
+}
+
+// ---- a model whose diagram file is damaged ----
+
+// The files of a model (its name and any extension) in its folder, with the digests of their bytes.
+std::map<std::string, std::string> ModelFiles(const std::string& folder, const std::string& name) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string file = entry.path().filename().string();
+    if (!file.starts_with(name + ".")) continue;
+    const QByteArray bytes = QByteArray::fromStdString(ReadFile(entry.path().string()));
+    files[file] = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+  }
+  return files;
+}
+
+// Line number n (from 0) after the start tag, within a diagram file written by the editor.
+std::size_t RecordStart(const std::string& glm, const std::string& tag, int n) {
+  std::size_t at = glm.find(tag + "\r\n");
+  EXPECT_NE(at, std::string::npos) << tag;
+  at += tag.size() + 2;
+  for (int i = 0; i < n; ++i) at = glm.find("\r\n", at) + 2;
+  return at;
+}
+
+struct Damage {
+  const char* what;
+  std::function<std::string(const std::string& glm)> apply;
+};
+
+const Damage kDamages[] = {
+    {"empty", [](const std::string&) { return std::string(); }},
+    {"file ends within the third item record",
+     [](const std::string& glm) {
+       const std::size_t record = RecordStart(glm, "<GLMItems>", 2);
+       return glm.substr(0, glm.find(';', glm.find(';', record) + 1));
+     }},
+    {"separator record of two fields",
+     [](const std::string& glm) {
+       const std::size_t record = RecordStart(glm, "<GLMTrenner>", 0);
+       const std::size_t cut = glm.find(';', glm.find(';', record) + 1);
+       return glm.substr(0, cut) + glm.substr(glm.find("\r\n", cut));
+     }},
+};
+
+class DamagedModel : public SaveLoad {
+ protected:
+  // A whole model saved by the editor: elements, separators, an air line, controls, sections.
+  void MakeModel(const std::string& model_folder, const std::string& name) {
+    std::filesystem::create_directories(model_folder);
+    BuildEveryKind(window->Matrix);
+    SaveAs(model_folder + "/" + name + ".INI");
+    for (const std::string& m : dialogs.script.messages) ADD_FAILURE() << m;
+  }
+  void Damage(const std::string& glm_file, const struct Damage& damage) {
+    const std::string damaged = damage.apply(ReadFile(glm_file));
+    std::ofstream(glm_file, std::ios::binary | std::ios::trunc) << damaged;
+  }
+  // Opens the save dialog and accepts the file name it proposes.
+  std::string SaveAsProposed() {
+    dialogs.script.inputs.push_back(std::nullopt);
+    window->tbtnSave->trigger();
+    const std::string proposed = dialogs.script.save_proposals.back();
+    SaveAs(proposed);
+    return proposed;
+  }
+  void LoadThroughButton(const std::string& file) {
+    dialogs.script.inputs.push_back(file);
+    window->tbtnLoad->trigger();
+  }
+  // The one report so far mentions every text; the reports are cleared.
+  void ExpectOneReport(std::initializer_list<std::string> texts) {
+    ASSERT_EQ(dialogs.script.messages.size(), 1u);
+    for (const std::string& text : texts)
+      EXPECT_NE(dialogs.script.messages[0].find(text), std::string::npos) << text << " in " << dialogs.script.messages[0];
+    dialogs.script.messages.clear();
+  }
+};
+
+TEST_F(DamagedModel, LoadedWhileAnotherModelIsOpenItsFilesAreNotSavedOver) {
+  for (const struct Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.what);
+    const std::string bad = folder / "Kaputt", good = folder / "Gut";
+    Start();
+    MakeModel(bad, "Kaputt");
+    Damage(bad + "/Kaputt.GLM", damage);
+    const auto bad_files = ModelFiles(bad, "Kaputt");
+    ASSERT_EQ(bad_files.size(), 4u);
+
+    Start();
+    window->Matrix.PlaceItem(1, 3, 3);
+    std::filesystem::create_directories(good);
+    SaveAs(good + "/Gut.INI");
+    const std::vector<std::string> shown = window->Matrix.SaveToLines();
+    LoadThroughButton(bad + "/Kaputt.INI");
+    ExpectOneReport({bad + "/Kaputt.GLM"});
+    // The previous model stays whole: its diagram, its name and its folder.
+    EXPECT_EQ(window->Matrix.SaveToLines(), shown);
+    EXPECT_EQ(window->ModelName, "Gut");
+    EXPECT_EQ(window->StatusPanels[2]->text().toStdString(), "Gut on " + good);
+
+    EXPECT_EQ(SaveAsProposed(), good + "/Gut.INI");
+    EXPECT_TRUE(dialogs.script.messages.empty());
+    EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
+
+    // Chosen by hand, the damaged model's files are refused with a report naming them.
+    SaveAs(bad + "/Kaputt.ini");
+    ExpectOneReport({bad + "/Kaputt.INI", bad + "/Kaputt.GLM", bad + "/Kaputt.bmp", bad + "/Kaputt.GA1"});
+    EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
+    EXPECT_EQ(window->ModelName, "Gut");
+    // Another name is taken.
+    SaveAs(good + "/Anders.INI");
+    EXPECT_TRUE(dialogs.script.messages.empty());
+    EXPECT_EQ(window->ModelName, "Anders");
+    EXPECT_EQ(ModelFiles(good, "Anders").size(), 4u);
+    std::filesystem::remove_all(bad);
+    std::filesystem::remove_all(good);
+  }
+}
+
+TEST_F(DamagedModel, FreshlyStartedEditorDoesNotSaveOverTheDamagedModel) {
+  for (const struct Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.what);
+    // Loaded after the start.
+    const std::string bad = folder / "Kaputt";
+    Start();
+    MakeModel(bad, "Kaputt");
+    Damage(bad + "/Kaputt.GLM", damage);
+    const auto bad_files = ModelFiles(bad, "Kaputt");
+    Start();
+    LoadThroughButton(bad + "/Kaputt.INI");
+    ExpectOneReport({bad + "/Kaputt.GLM"});
+    EXPECT_EQ(window->Matrix.Count(), 0u);
+    EXPECT_EQ(SaveAsProposed(), ModelFolder() + "/Modell1.INI");
+    EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
+    std::filesystem::remove_all(bad);
+
+    // The default model itself, loaded at the start.
+    MakeModel(ModelFolder(), "Modell1");
+    Damage(ModelFolder() + "/Modell1.GLM", damage);
+    const auto default_files = ModelFiles(ModelFolder(), "Modell1");
+    Start();
+    ExpectOneReport({ModelFolder() + "/Modell1.GLM"});
+    EXPECT_EQ(SaveAsProposed(), ModelFolder() + "/Modell1.INI");
+    ExpectOneReport({ModelFolder() + "/Modell1.INI", ModelFolder() + "/Modell1.GLM", ModelFolder() + "/Modell1.GA1"});
+    EXPECT_EQ(ModelFiles(ModelFolder(), "Modell1"), default_files);
+    std::filesystem::remove_all(ModelFolder());
+  }
 }
 
 }  // namespace

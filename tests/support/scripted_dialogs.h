@@ -17,6 +17,7 @@ struct ScriptedDialogs {
   std::vector<std::string> questions;  // texts of Ask, in order
   std::deque<MsgResult> answers;       // answers of Ask; Cancel when used up
   std::deque<std::optional<std::string>> inputs;  // answers of InputQuery and the file dialogs
+  std::vector<std::string> save_proposals;        // the file names the save dialogs proposed
   // Run while a message box is open, as the event loop of a real box runs timers and activations.
   std::function<void()> while_message_open;
   // Answers of the several-files dialog (an empty list cancels); when used up, the dialog takes
@@ -41,7 +42,8 @@ class ScriptedDialogProvider final : public DialogProvider {
   std::optional<std::string> OpenFileName(const std::string&, const std::string&, const std::string&) override {
     return Next(script_.inputs, std::optional<std::string>());
   }
-  std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&) override {
+  std::optional<std::string> SaveFileName(const std::string&, const std::string& path, const std::string&) override {
+    script_.save_proposals.push_back(path);
     return Next(script_.inputs, std::optional<std::string>());
   }
   std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
