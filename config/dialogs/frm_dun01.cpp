@@ -189,7 +189,6 @@ void TfrmDun01::SetModule(TBaseModul* card) {
   // The lamps start from what the card already knows; later changes come through its events.
   ModulGBMChanged();
   ModulLSChaged();
-  SyncOutputTimer();
 }
 
 void TfrmDun01::SyncOutputTimer() {
@@ -200,10 +199,7 @@ void TfrmDun01::SyncOutputTimer() {
   }
 }
 
-void TfrmDun01::FormActivate() {
-  RefreshSwitches();
-  SyncOutputTimer();
-}
+void TfrmDun01::FormActivate() { RefreshSwitches(); }
 
 void TfrmDun01::ShowSensorLEDs(unsigned bits) {
   for (int i = 0; i < 8; ++i) SensorLEDs[i]->SetLEDEin(((bits >> i) & 1) != 0);
@@ -234,8 +230,9 @@ void TfrmDun01::TimerOutputTimer() {
 }
 
 void TfrmDun01::ModulDataChanged() {
-  // The card was switched on or off (by loading, the card search or an address change).
-  SyncOutputTimer();
+  // A card switched off elsewhere (card search, address change) takes no more throttle settings.
+  // Switched on elsewhere (loading), it gets them only once the operator clicks "Aktiv".
+  if (module_ == nullptr || !module_->Active) TimerOutput->stop();
 }
 
 void TfrmDun01::ModulSpeedChanged() {

@@ -39,7 +39,7 @@ class TfrmDun01 : public TCardDialogBase {
   // Processes window messages until more than `ms` milliseconds have passed (at least once).
   void DelayProcessing(int ms);
 
-  // The output timer follows the card's real state.
+  // The output timer follows the card's real state. This click is the only place that starts it.
   void chbAktivClick() override;
   // Sends every throttle whose control differs from the card's stored state.
   void TimerOutputTimer();

@@ -101,11 +101,11 @@ void TfrmVex01::BtnKette2BtnNrClick(int btn_nr) {
 
 void TfrmVex01::btnTVTriggerClick() {
   if (module_ == nullptr) return;
-  const std::string text = Trim(edTVTrigger->text().toStdString());
-  // An empty field re-reads the card's duration.
-  int value = Vex()->TVTrigger[0];
-  if ((!text.empty() && !TryStrToIntEx(text.c_str(), value)) || value < 0 || value > 65535) {
-    ShowMsg("Ungültige Impulsdauer \"" + text + "\": erlaubt sind 0 bis 65535 msec.");
+  const std::string text = edTVTrigger->text().toStdString();
+  // A text that is no number reads as the card's duration, which is then re-read.
+  const int value = StrToIntEx(text, Vex()->TVTrigger[0]);
+  if (value < 0 || value > 65535) {
+    ShowMsg("Ungültige Impulsdauer \"" + Trim(text) + "\": erlaubt sind 0 bis 65535 msec.");
     return;
   }
   if (value == Vex()->TVTrigger[0]) {

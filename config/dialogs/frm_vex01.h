@@ -28,7 +28,8 @@ class TfrmVex01 : public TCardDialogBase {
   void BtnKette1BtnNrClick(int btn_nr);
   void BtnKette2BtnNrClick(int btn_nr);
   // "Update": an unchanged duration is asked from the card, a changed one is written to it.
-  // A text that is no number in 0..65535 is refused with a message; nothing is sent.
+  // A text that is no number counts as the card's duration; a number outside 0..65535 is
+  // refused with a message and nothing is sent.
   void btnTVTriggerClick();
 
   TLumiKette* LumiKette1 = nullptr;

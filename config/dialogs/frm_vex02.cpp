@@ -80,7 +80,11 @@ TfrmVex02::TfrmVex02() : TCardDialogBase("Vex02", 291, 472) {
   VST1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   VST1->setSelectionBehavior(QAbstractItemView::SelectRows);
   VST1->setAllColumnsShowFocus(true);
-  VST1->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+  // Grid lines between the cells. A style sheet that styles the items takes over their whole
+  // drawing, the selection included: selected rows get the palette's highlight colours back.
+  VST1->setStyleSheet(
+      "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+      "QTreeView::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }");
   for (int column : {colPort, colON, colINV, colBL, colMF}) VST1->setColumnWidth(column, column == colPort ? 32 : 30);
   for (int column : {colTV1, colTV2}) VST1->setColumnWidth(column, 50);
   VST1->header()->setStretchLastSection(false);

@@ -1,9 +1,11 @@
 // Dialogs whose card entry is removed from the card list: while shown, while "Load EEPROM" waits,
 // and while any handler runs. Nothing the card or a timer does afterwards reaches the dialog.
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
@@ -71,8 +73,9 @@ TEST_F(DialogRemoval, RemovingTheCardFreesItsOpenDialogAndItsTimerStops) {
   auto model = std::make_shared<test::SimulatedDun01>();
   QPointer<TfrmDun01> dialog = AddCard<TfrmDun01>("TDUN01", 0x21, model);
   ifc->SetActive(true);
-  card->SetActive(true);
   ASSERT_TRUE(dialog->isVisible());
+  QTest::mouseClick(dialog->chbAktiv, Qt::LeftButton);  // the card on: the output timer starts
+  ASSERT_TRUE(card->Active);
   ASSERT_TRUE(RunUntil([&] { return model->ThrottleByte(1) == 0x80; }));  // the timer runs
 
   list.RemoveItem(item);

@@ -25,11 +25,18 @@ using test::RunUntil;
 
 class Dun01Dialog : public test::DialogFixture<TDun01, test::SimulatedDun01, TfrmDun01> {
  protected:
-  // The card at $21 with its dialog; the first output ticks have brought the card in line with
-  // the throttle controls (speed 0, stop).
+  // The card at $21, switched on as loading leaves it, with its dialog.
   void BuildActive() {
     Build(0x21, true, true);
     dialog->SetAssignmentFolder(folder.Path());
+  }
+  // The operator then switches the card off and on again with "Aktiv", which starts the output
+  // timer; its first ticks have brought the card in line with the throttle controls (speed 0, stop).
+  void BuildDriving() {
+    BuildActive();
+    QTest::mouseClick(dialog->chbAktiv, Qt::LeftButton);
+    QTest::mouseClick(dialog->chbAktiv, Qt::LeftButton);
+    ASSERT_TRUE(card->Active);
     ASSERT_TRUE(RunUntil([&] { return model->ThrottleByte(4) == 0x80; }));
     FramesOf([] {});
   }
@@ -53,8 +60,8 @@ class Dun01Dialog : public test::DialogFixture<TDun01, test::SimulatedDun01, Tfr
 };
 
 TEST_F(Dun01Dialog, ThrottleChangeIsSentOnTheNextTickAndOnlyOnce) {
-  BuildActive();
-  EXPECT_TRUE(dialog->TimerOutput->isActive());  // the card was on before the dialog came
+  BuildDriving();
+  EXPECT_TRUE(dialog->TimerOutput->isActive());
   EXPECT_EQ(FramesOfNextTick([&] {
               dialog->Speedi[0]->SetSpeed(12);
               dialog->Speedi[0]->SetButtonStatus(3);
@@ -71,7 +78,7 @@ TEST_F(Dun01Dialog, ThrottleChangeIsSentOnTheNextTickAndOnlyOnce) {
 }
 
 TEST_F(Dun01Dialog, ReportedThrottleMovesEveryControlButTheOneInUse) {
-  BuildActive();
+  BuildDriving();
   dialog->Speedi[2]->edSpeed->setFocus();
   card->HandleReply("?21200000", "#212000CC\r\n");  // all four throttles: forward, 12
   for (int i : {0, 1, 3}) {
@@ -84,29 +91,44 @@ TEST_F(Dun01Dialog, ReportedThrottleMovesEveryControlButTheOneInUse) {
 }
 
 TEST_F(Dun01Dialog, GroupMovesEveryThrottleAndTheTickSendsThoseThatDiffer) {
-  BuildActive();
+  BuildDriving();
   dialog->chbGouped->setChecked(true);
   const auto frames = FramesOfNextTick([&] { dialog->Speedi[1]->tbSpeed->setValue(10); });
   for (TSpeedi* speedi : dialog->Speedi) EXPECT_EQ(speedi->Speed(), 10);
   EXPECT_EQ(frames, (std::vector<std::string>{"!2120018A", "!2120028A", "!2120038A", "!2120048A"}));
 }
 
-TEST_F(Dun01Dialog, OutputTimerRunsExactlyWhileTheCardIsActive) {
-  BuildActive();
-  card->SetActive(false);  // an address change switches the card off
+TEST_F(Dun01Dialog, OutputTimerStartsOnlyFromAktivAndStopsWhenTheCardGoesOff) {
+  // As loading leaves it: the card switched on before its hidden dialog was made.
+  Build(0x21, true, true);
+  EXPECT_TRUE(dialog->chbAktiv->isChecked());
   EXPECT_FALSE(dialog->TimerOutput->isActive());
   EXPECT_TRUE(FramesOf([&] {
                 dialog->Speedi[0]->SetSpeed(5);
                 RunFor(std::chrono::milliseconds(250));
               }).empty());
-  card->SetActive(true);
-  EXPECT_TRUE(dialog->TimerOutput->isActive());
-  dialog->chbAktiv->setChecked(false);
-  dialog->chbAktivClick();
+
+  // Opened, the dialog shows the card on and still sends no throttle settings.
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  EXPECT_TRUE(dialog->chbAktiv->isChecked());
+  EXPECT_FALSE(dialog->TimerOutput->isActive());
+
+  // Off and on again with "Aktiv": the throttles go out.
+  QTest::mouseClick(dialog->chbAktiv, Qt::LeftButton);
   EXPECT_FALSE(card->Active);
   EXPECT_FALSE(dialog->TimerOutput->isActive());
-  dialog->chbAktiv->click();
+  QTest::mouseClick(dialog->chbAktiv, Qt::LeftButton);
+  EXPECT_TRUE(card->Active);
   EXPECT_TRUE(dialog->TimerOutput->isActive());
+  EXPECT_TRUE(FrameArrives("!21200185"));  // throttle 1: stop, speed 5
+
+  // The card switched off elsewhere (an address change) stops the timer; switched on elsewhere,
+  // it does not start it.
+  card->SetActive(false);
+  EXPECT_FALSE(dialog->TimerOutput->isActive());
+  card->SetActive(true);
+  EXPECT_FALSE(dialog->TimerOutput->isActive());
 }
 
 TEST_F(Dun01Dialog, StopModeIsSentOnlyWhileTheCardIsActive) {

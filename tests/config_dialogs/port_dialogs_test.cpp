@@ -82,31 +82,46 @@ TEST_F(Vex01Dialog, TickingAktivSwitchesTheCardOnAndShowsItsRealState) {
   EXPECT_EQ(card->Polling, !polling);
 }
 
+// Types the text into the pulse-duration field and presses "Update", as the operator does.
+void TypeDurationAndUpdate(TfrmVex01& dialog, const QString& text) {
+  QTest::mouseClick(dialog.edTVTrigger, Qt::LeftButton);
+  QTest::keyClick(dialog.edTVTrigger, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(dialog.edTVTrigger, Qt::Key_Backspace);
+  QTest::keyClicks(dialog.edTVTrigger, text);
+  ASSERT_EQ(dialog.edTVTrigger->text(), text);
+  QTest::mouseClick(dialog.btnTVTrigger, Qt::LeftButton);
+}
+
 TEST_F(Vex01Dialog, UpdateAsksWritesOrRefusesThePulseDuration) {
   Build(0x22, true, true);
-  card->TVTrigger.fill(400);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
   struct Row {
     const char* text;
     std::vector<std::string> frames;
     bool refused;
   };
   const Row rows[] = {
-      {"400", {"?22500000"}, false},   // unchanged: re-read from the card
-      {"500", {"!225001F4"}, false},   // changed: written
-      {"70000", {}, true},             // beyond 16 bits
+      {"400", {"?22500000"}, false},  // unchanged: re-read from the card
+      {"500", {"!225001F4"}, false},  // changed: written
+      {"abc", {"?22500000"}, false},  // no number: read as the card's duration, so re-read
+      {"", {"?22500000"}, false},
+      {"70000", {}, true},            // beyond 16 bits
       {"-1", {}, true},
-      {"abc", {}, true},               // no number
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     card->TVTrigger.fill(400);
     dialogs.script.messages.clear();
-    dialog->edTVTrigger->setText(row.text);
-    EXPECT_EQ(FramesOf([&] { dialog->btnTVTrigger->click(); }), row.frames);
+    EXPECT_EQ(FramesOf([&] { TypeDurationAndUpdate(*dialog, row.text); }), row.frames);
     EXPECT_EQ(dialogs.script.messages.size(), row.refused ? 1u : 0u);
+    if (row.refused && !dialogs.script.messages.empty()) {
+      EXPECT_NE(dialogs.script.messages[0].find(row.text), std::string::npos);
+    }
   }
-  EXPECT_NE(dialogs.script.messages.at(0).find("abc"), std::string::npos);
+  // The refused values reached neither the card object nor the card.
   EXPECT_EQ(card->TVTrigger[0], 400);
+  EXPECT_EQ(model->PulseDuration(), 500);
 }
 
 using Orb485Dialog = test::DialogFixture<TIFCPorts, test::SimulatedIfcPorts, TfrmOrb485>;

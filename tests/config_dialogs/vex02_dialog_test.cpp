@@ -1,11 +1,18 @@
 // The Vex02 dialog against the card simulator: caption, settings dump, flag buttons and timings.
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include "bus/vex02.h"
 #include "config/dialogs/frm_vex02.h"
@@ -21,7 +28,39 @@ class Vex02Dialog : public test::DialogFixture<TVex02, test::SimulatedVex02, Tfr
     for (int row : rows) dialog->VST1->topLevelItem(row)->setSelected(true);
   }
   QString Cell(int row, int column) const { return dialog->VST1->topLevelItem(row)->text(column); }
+  QRect CellRect(int row, int column) const {
+    return dialog->VST1->visualRect(dialog->VST1->model()->index(row, column));
+  }
 };
+
+// How a grid cell looks: the colour that fills most of it, and how far in brightness the
+// farthest pixel (a stroke of its text) lies from that colour.
+struct CellLook {
+  QRgb background = 0;
+  int contrast = 0;
+};
+
+int Brightness(QRgb pixel) { return (299 * qRed(pixel) + 587 * qGreen(pixel) + 114 * qBlue(pixel)) / 1000; }
+
+CellLook LookOf(const QImage& image, const QRect& cell) {
+  const QRect inner = cell.adjusted(3, 3, -3, -3);  // without the grid lines and the focus frame
+  std::map<QRgb, int> counts;
+  for (int y = inner.top(); y <= inner.bottom(); ++y) {
+    for (int x = inner.left(); x <= inner.right(); ++x) ++counts[image.pixel(x, y)];
+  }
+  CellLook look;
+  int most = 0;
+  for (const auto& [pixel, count] : counts) {
+    if (count > most) {
+      most = count;
+      look.background = pixel;
+    }
+  }
+  for (const auto& [pixel, count] : counts) {
+    look.contrast = std::max(look.contrast, std::abs(Brightness(pixel) - Brightness(look.background)));
+  }
+  return look;
+}
 
 TEST_F(Vex02Dialog, ActivationSetsTheCaptionWithInterfaceAndAddress) {
   Build(0x36, false, false);
@@ -29,6 +68,34 @@ TEST_F(Vex02Dialog, ActivationSetsTheCaptionWithInterfaceAndAddress) {
   EXPECT_EQ(dialog->edAdresse->text(), "$36");
   ASSERT_EQ(dialog->VST1->topLevelItemCount(), 16);
   EXPECT_EQ(Cell(15, 0), "15");
+}
+
+TEST_F(Vex02Dialog, RowsSelectedWithTheMouseStandOutAndStayReadable) {
+  Build(0x36, false, false);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  QTabBar* tabs = dialog->PageControl1->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  ASSERT_EQ(dialog->PageControl1->currentIndex(), 1);
+
+  QWidget* rows = dialog->VST1->viewport();
+  QTest::mouseClick(rows, Qt::LeftButton, {}, CellRect(2, 0).center());
+  QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, CellRect(5, 0).center());
+  ASSERT_EQ(dialog->VST1->selectedItems().size(), 2);
+  ASSERT_TRUE(dialog->VST1->topLevelItem(2)->isSelected());
+  ASSERT_TRUE(dialog->VST1->topLevelItem(5)->isSelected());
+
+  const QImage image = rows->grab().toImage();
+  const CellLook plain = LookOf(image, CellRect(3, 0));
+  ASSERT_GT(plain.contrast, 100) << "the number of an unselected row is drawn";
+  for (int row : {2, 5}) {
+    for (int column : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
+      const CellLook selected = LookOf(image, CellRect(row, column));
+      EXPECT_NE(selected.background, plain.background);  // the selection shows
+      EXPECT_GT(selected.contrast, 100);                 // and its text stands out from it
+    }
+  }
 }
 
 TEST_F(Vex02Dialog, FirstAktivAsksTheDumpOnceAndTheGridShowsIt) {
