@@ -35,7 +35,8 @@ class SaveDialog : public QFileDialog {
   void accept() override {
     const QStringList files = selectedFiles();
     if (files.size() == 1 && options_.confirm_overwrite && !QFileInfo(files.front()).isDir()) {
-      const QFileInfo target(QString::fromStdString(FindFileNoCase(SaveTargetName(files.front().toStdString(), options_))));
+      const std::string written = FindFileNoCase(SaveTargetName(files.front().toStdString(), options_));
+      const QFileInfo target(QString::fromStdString(written));
       if (target.exists() && target.isFile() &&
           QMessageBox::warning(this, windowTitle(), Q(OverwriteQuestion(target.fileName().toStdString())),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
