@@ -239,7 +239,7 @@ void TComPort::HandleStatus(std::uint32_t mask, int modem, bool hang_up) {
     if (!*alive) return;
   }
   if (!hang_up) return;
-  ShowError("TCOMPORT : connection lost " + Port, mkError);
+  ShowError("TCOMPORT : Verbindung verloren " + Port, mkError);
   if (*alive && OnConnectionLost) {
     TPortNotify handler = OnConnectionLost;
     handler(*this);

@@ -59,7 +59,7 @@ class TComPort : public SerialLine {
   TStatusChanged OnRLSDChanged;
   // A line error, or the device hung up (adapter unplugged).
   TPortNotify OnError;
-  // The device hung up; fired once, after OnError and the "connection lost" report. The port
+  // The device hung up; fired once, after OnError and the report of the lost connection. The port
   // stays open (and useless) until it is closed.
   TPortNotify OnConnectionLost;
 

@@ -162,7 +162,7 @@ void TDun01::HandleReply(const std::string& request, const std::string& reply) {
   // Applies a change to throttle hh (1..4) or all throttles (0).
   auto take_throttles = [&](auto apply) {
     if (hh > 4) {
-      ShowError("ERROR TDun01.HandleReply: Throttle number " + IntToStr(hh) + " out of Range.", mkError);
+      ShowError("ERROR TDun01.HandleReply: Fahrregler-Nummer " + IntToStr(hh) + " außerhalb des Bereichs.", mkError);
       return;
     }
     const auto speed_before = Speed;

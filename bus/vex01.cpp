@@ -52,7 +52,7 @@ void TVex01::RequestTVTrigger() {
 }
 
 int TVex01::GetTVTrigger(int i) const {
-  if (i < 0 || i > 15) throw std::out_of_range("TVTrigger index out of Range.");
+  if (i < 0 || i > 15) throw std::out_of_range("TVTrigger: Index außerhalb des Bereichs.");
   return TVTrigger[static_cast<std::size_t>(i)];
 }
 

@@ -72,17 +72,17 @@ void TVex02::SendTyp1() { SendWord(0x0B, Typ1); }
 void TVex02::SendTyp2() { SendWord(0x0C, Typ2); }
 
 int TVex02::GetTVTrigger1(int i) const {
-  if (i < 0 || i > 15) throw std::out_of_range("TVTrigger1 index out of Range.");
+  if (i < 0 || i > 15) throw std::out_of_range("TVTrigger1: Index außerhalb des Bereichs.");
   return TVTrigger1[static_cast<std::size_t>(i)];
 }
 
 int TVex02::GetTVTrigger2(int i) const {
-  if (i < 0 || i > 15) throw std::out_of_range("TVTrigger2 index out of Range.");
+  if (i < 0 || i > 15) throw std::out_of_range("TVTrigger2: Index außerhalb des Bereichs.");
   return TVTrigger2[static_cast<std::size_t>(i)];
 }
 
 void TVex02::SetTiming(std::array<int, 16>& timings, int i, int value, const char* operation) {
-  if (i < 0 || i > 15) throw std::out_of_range(std::string(operation) + " index out of Range.");
+  if (i < 0 || i > 15) throw std::out_of_range(std::string(operation) + ": Index außerhalb des Bereichs.");
   if (!CheckRange(value, 0, 255, operation)) return;
   int& slot = timings[static_cast<std::size_t>(i)];
   if (slot == value) return;
@@ -154,7 +154,7 @@ bool TVex02::TakeDump(const std::string& reply) {
   auto take = [&](std::size_t index, int current, int max, const char* field) -> std::optional<int> {
     const int value = ParseIntDef("$" + items[index], current);
     if (value < 0 || value > max) {
-      ShowError("ERROR TVex02.HandleReply: " + std::string(field) + " " + IntToStr(value) + " out of Range.", mkError);
+      ShowError("ERROR TVex02.HandleReply: " + std::string(field) + " " + IntToStr(value) + " außerhalb des Bereichs.", mkError);
       return std::nullopt;
     }
     return value;

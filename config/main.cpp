@@ -5,6 +5,7 @@
 #include "core/error_channel.h"
 #include "core/gui/main_thread_pump.h"
 #include "core/gui/qt_dialogs.h"
+#include "core/gui/qt_translations.h"
 #include "core/gui/system_formats.h"
 #include "core/main_thread.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     QApplication::setApplicationName("TravonConfig");
+    const auto translations = travon::InstallQtTranslations();
     travon::InstallMainThreadPump();
     const auto dialogs = travon::InstallQtDialogs();
     travon::ApplySystemFormatSeparators();

@@ -8,6 +8,7 @@
 #include "core/error_channel.h"
 #include "core/gui/main_thread_pump.h"
 #include "core/gui/qt_dialogs.h"
+#include "core/gui/qt_translations.h"
 #include "core/main_thread.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    const auto translations = travon::InstallQtTranslations();
     travon::InstallMainThreadPump();
     const auto dialogs = travon::InstallQtDialogs();
     auto window = std::make_unique<travon::TfrmQuarnel>();

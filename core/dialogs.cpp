@@ -35,7 +35,8 @@ class StderrDialogProvider final : public DialogProvider {
   std::optional<std::string> OpenFileName(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
-  std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&) override {
+  std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&,
+                                          const SaveFileOptions&) override {
     return std::nullopt;
   }
 };
@@ -52,6 +53,15 @@ ProviderState& Providers() {
 }
 
 }  // namespace
+
+std::string SaveTargetName(const std::string& chosen, const SaveFileOptions& options) {
+  if (chosen.empty() || options.extension.empty()) return chosen;
+  return ChangeFileExtNoCase(chosen, options.extension);
+}
+
+std::string OverwriteQuestion(const std::string& file_name) {
+  return "\"" + file_name + "\" ist bereits vorhanden.\nSoll die Datei ersetzt werden?";
+}
 
 DialogProvider& Dialogs() {
   static StderrDialogProvider fallback;

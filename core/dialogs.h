@@ -13,6 +13,23 @@ namespace travon {
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
+// How a save dialog treats the chosen name.
+struct SaveFileOptions {
+  // The extension (with its point, e.g. ".INI") that the program gives the chosen name in place
+  // of the one typed; empty when the file is written under the name as chosen.
+  std::string extension;
+  // Whether the dialog asks before it replaces an existing file: the one that will be written.
+  bool confirm_overwrite = true;
+};
+
+// The name a save writes for the chosen one: with the options' extension in place of the typed
+// one, an existing file of another case taken with its own spelling (".ini" and ".INI" name one
+// file); without an extension in the options, the chosen name unchanged.
+std::string SaveTargetName(const std::string& chosen, const SaveFileOptions& options);
+
+// The question before an existing file is replaced; file_name is shown as given.
+std::string OverwriteQuestion(const std::string& file_name);
+
 class DialogProvider {
  public:
   virtual ~DialogProvider() = default;
@@ -25,8 +42,10 @@ class DialogProvider {
   // File dialogs. filter is in Qt's form ("Model (*.ini);;All files (*)"). Nothing when cancelled.
   virtual std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                                   const std::string& filter) = 0;
+  // The save dialog returns the name that will be written (SaveTargetName of the chosen one).
   virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
-                                                  const std::string& filter) = 0;
+                                                  const std::string& filter,
+                                                  const SaveFileOptions& options = SaveFileOptions{}) = 0;
   // Open dialog in which several files can be chosen, in the dialog's order; nothing when
   // cancelled. Without an own implementation it is the one-file dialog.
   virtual std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,

@@ -79,7 +79,7 @@ std::string ExceptionText(std::exception_ptr error) {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return "unknown exception";
+    return "unbekannter Fehler";
   }
 }
 

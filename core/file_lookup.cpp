@@ -132,12 +132,12 @@ bool WriteAllToDescriptor(int fd, std::string_view bytes) {
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error) {
   bytes.clear();
   if (path.empty()) {
-    SetError(error, "No file name given");
+    SetError(error, "Kein Dateiname angegeben");
     return false;
   }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.Valid()) {
-    SetError(error, ErrnoText("Cannot open", path, errno));
+    SetError(error, ErrnoText("Fehler beim Öffnen von", path, errno));
     return false;
   }
   char buffer[65536];
@@ -145,7 +145,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
     const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      SetError(error, ErrnoText("Cannot read", path, errno));
+      SetError(error, ErrnoText("Fehler beim Lesen von", path, errno));
       bytes.clear();
       return false;
     }
@@ -161,7 +161,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 
 bool WriteFileAtomicallyWith(const std::string& path, const std::function<bool(int fd)>& write, std::string* error) {
   if (path.empty() || path.back() == '/') {
-    SetError(error, "No file name given");
+    SetError(error, "Kein Dateiname angegeben");
     return false;
   }
   // A symbolic link keeps pointing at the file it names: the file behind it is replaced.
@@ -185,7 +185,7 @@ bool WriteFileAtomicallyWith(const std::string& path, const std::function<bool(i
   }
   FileDescriptor fd(fd_value);
   if (!fd.Valid()) {
-    SetError(error, ErrnoText("Cannot write", path, errno));
+    SetError(error, ErrnoText("Fehler beim Schreiben von", path, errno));
     return false;
   }
   const auto fail = [&](const char* what) {
@@ -207,10 +207,10 @@ bool WriteFileAtomicallyWith(const std::string& path, const std::function<bool(i
     ::unlink(temp.c_str());  // nothing of a failed write stays beside the target
     throw;
   }
-  if (!written) return fail("Cannot write");
-  if (::fsync(fd.Get()) != 0) return fail("Cannot write");
-  if (fd.Close() != 0) return fail("Cannot write");
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Cannot replace");
+  if (!written) return fail("Fehler beim Schreiben von");
+  if (::fsync(fd.Get()) != 0) return fail("Fehler beim Schreiben von");
+  if (fd.Close() != 0) return fail("Fehler beim Schreiben von");
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Fehler beim Ersetzen von");
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Valid()) ::fsync(dir.Get());
   return true;

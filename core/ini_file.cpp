@@ -254,12 +254,12 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) 
 
 bool TMemIniFile::UpdateFile(std::string* error) const {
   if (file_name_.empty()) {
-    if (error) *error = "No file name given";
+    if (error) *error = "Kein Dateiname angegeben";
     return false;
   }
   if (unreadable_) {
     // Writing the empty INI would throw away what the file holds.
-    if (error) *error = "Cannot read \"" + file_name_ + "\", so it is not overwritten";
+    if (error) *error = "\"" + file_name_ + "\" ist nicht lesbar und wird daher nicht überschrieben";
     return false;
   }
   return WriteTextFileLines(file_name_, GetStrings(), error);

@@ -348,7 +348,7 @@ void TfrmDun01::btnLSZ_SaveFileClick() {
   for (int n = 1; n <= 8; ++n)
     ini.WriteInteger(kAssignSection, LSKey(n), AssignBoxes[static_cast<std::size_t>(n - 1)]->currentIndex() + 1);
   std::string error;
-  if (!ini.UpdateFile(&error)) ShowMsg("Can not Write File: " + file_name + " (" + error + ")");
+  if (!ini.UpdateFile(&error)) ShowMsg("Datei kann nicht geschrieben werden: " + file_name + " (" + error + ")");
 }
 
 std::unique_ptr<TCardDialog> NewTfrmDun01() { return std::make_unique<TfrmDun01>(); }

@@ -993,7 +993,8 @@ void TfrmQuarnelConfig::tbtnLoadFromFileClick() {
 void TfrmQuarnelConfig::tbtnSaveToFileClick() {
   if (IsBusy()) return;
   for (;;) {
-    const std::optional<std::string> name = Dialogs().SaveFileName("Modell Speichern", ModelIniName(), "");
+    const std::optional<std::string> name = Dialogs().SaveFileName("Modell Speichern", ModelIniName(), "",
+                                                                   {.extension = ".INI", .confirm_overwrite = true});
     if (!name) return;
     if (SaveWouldLoseSections(ChangeFileExtNoCase(*name, ".INI"))) {
       ShowMsg("Das Modell wurde beim Laden nicht vollständig gelesen. Über seine eigene Datei gespeichert, "

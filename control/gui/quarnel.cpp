@@ -335,7 +335,7 @@ void TfrmQuarnel::LoadModell(const std::string& file_name) {
 void TfrmQuarnel::LoadSteps(std::string file_name, bool& cancelled) {
   if (file_name.empty() || !FileExistsNoCase(file_name)) {
     std::optional<std::string> chosen =
-        Dialogs().OpenFileName("Modell oeffnen", OpenDialog1Folder, kOpenDialog1Filter);
+        Dialogs().OpenFileName("Modell öffnen", OpenDialog1Folder, kOpenDialog1Filter);
     if (!chosen || chosen->empty()) {
       cancelled = true;
       return;

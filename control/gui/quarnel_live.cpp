@@ -80,7 +80,7 @@ void TfrmQuarnel::BuildLiveControls(const std::vector<ControlSection>& sections)
     if (section.kind != LiveKind::StaticText) {
       const std::string name = section.kind == LiveKind::Label ? LabelName(section.ga_nr, section.name) : section.name;
       if (!IsControlName(name))
-        throw std::runtime_error("\"" + section.name + "\" ist kein gueltiger Name fuer ein Steuerelement");
+        throw std::runtime_error("\"" + section.name + "\" ist kein gültiger Name für ein Steuerelement");
       if (!used_names.insert(UpperCaseAscii(name)).second)
         throw std::runtime_error("ein Steuerelement namens \"" + name + "\" gibt es schon");
     }

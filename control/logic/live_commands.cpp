@@ -66,7 +66,7 @@ std::string HintProblem(const std::string& hint, int prefix_length) {
   if (hint.size() < needed)
     return "Busadresse \"" + hint + "\" zu kurz (" + std::to_string(needed) + " Zeichen erwartet)";
   for (std::size_t i = static_cast<std::size_t>(prefix_length); i < needed; ++i)
-    if (!IsHexDigit(hint[i])) return "Busadresse \"" + hint + "\" enthaelt keine Hexadezimalziffern";
+    if (!IsHexDigit(hint[i])) return "Busadresse \"" + hint + "\" enthält keine Hexadezimalziffern";
   return std::string();
 }
 

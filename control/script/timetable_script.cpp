@@ -268,7 +268,7 @@ int TimetableScript::ExecuteLine(int index) {
     last_failure_ = e.what();
     next = index;
   } catch (...) {
-    last_failure_ = "unknown failure";
+    last_failure_ = "unbekannter Fehler";
     next = index;
   }
   if (outermost) {

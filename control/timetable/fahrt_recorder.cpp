@@ -333,7 +333,9 @@ bool TfrmFahrtRecorder::SaveScriptFile(const std::string& file_name) {
 }
 
 void TfrmFahrtRecorder::ToolButtonSAVEClick() {
-  const auto chosen = Dialogs().SaveFileName("Fahrtablauf speichern", FileName, kFileFilter);
+  // The only question is the window's own, asked below; the dialog asks none.
+  const auto chosen = Dialogs().SaveFileName("Fahrtablauf speichern", FileName, kFileFilter,
+                                             {.extension = "", .confirm_overwrite = false});
   if (!chosen || chosen->empty()) return;
   const std::string target = FindFileNoCase(*chosen);
   const bool exists = FileExistsNoCase(*chosen);

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <utility>
 
 #include "core/file_lookup.h"
 
@@ -22,24 +23,30 @@ QString Caption(const std::string& caption) {
   return caption.empty() ? QApplication::applicationName() : Q(caption);
 }
 
-// The save dialog asks before it replaces a file, also one whose name differs from the chosen
-// one only in case: the programs look model files up without case and would write over it.
+// The save dialog asks about the file that will really be written: the chosen name with the
+// program's extension, looked up without case as the programs look model files up. Qt's own
+// question would ask about the typed name only, so it is switched off.
 class SaveDialog : public QFileDialog {
  public:
-  using QFileDialog::QFileDialog;
+  SaveDialog(const QString& caption, const QString& path, SaveFileOptions options)
+      : QFileDialog(nullptr, caption, path), options_(std::move(options)) {
+    setOption(DontConfirmOverwrite);
+  }
   void accept() override {
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && !testOption(DontConfirmOverwrite)) {
-      const QFileInfo chosen(files.front());
-      const QFileInfo existing(QString::fromStdString(FindFileNoCase(files.front().toStdString())));
-      if (!chosen.exists() && existing.exists() && existing.isFile() &&
-          QMessageBox::warning(this, windowTitle(),
-                               tr("%1 already exists.\nDo you want to replace it?").arg(existing.fileName()),
+    if (files.size() == 1 && options_.confirm_overwrite && !QFileInfo(files.front()).isDir()) {
+      const std::string written = FindFileNoCase(SaveTargetName(files.front().toStdString(), options_));
+      const QFileInfo target(QString::fromStdString(written));
+      if (target.exists() && target.isFile() &&
+          QMessageBox::warning(this, windowTitle(), Q(OverwriteQuestion(target.fileName().toStdString())),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     }
     QFileDialog::accept();
   }
+
+ private:
+  SaveFileOptions options_;
 };
 
 // File dialogs of our own (not the desktop's): their name filters match without case. A file
@@ -143,13 +150,15 @@ std::optional<std::vector<std::string>> QtDialogProvider::OpenFileNames(const st
 }
 
 std::optional<std::string> QtDialogProvider::SaveFileName(const std::string& caption, const std::string& path,
-                                                          const std::string& filter) {
+                                                          const std::string& filter, const SaveFileOptions& options) {
   if (!HaveApplication()) return std::nullopt;
-  SaveDialog dialog(nullptr, Caption(caption), Q(path));
+  SaveDialog dialog(Caption(caption), Q(path), options);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   const QFileInfo proposed(Q(path));
-  return RunFileDialog(dialog, filter, proposed.isDir() ? QString() : proposed.fileName());
+  const auto chosen = RunFileDialog(dialog, filter, proposed.isDir() ? QString() : proposed.fileName());
+  if (!chosen) return std::nullopt;
+  return SaveTargetName(*chosen, options);
 }
 
 std::unique_ptr<ScopedDialogProvider> InstallQtDialogs() {

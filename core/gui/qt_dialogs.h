@@ -16,7 +16,7 @@ class QtDialogProvider final : public DialogProvider {
   std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
-                                          const std::string& filter) override;
+                                          const std::string& filter, const SaveFileOptions& options) override;
   std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
                                                         const std::string& filter) override;
 };

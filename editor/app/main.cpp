@@ -4,6 +4,7 @@
 #include "core/error_channel.h"
 #include "core/main_thread.h"
 #include "core/gui/qt_dialogs.h"
+#include "core/gui/qt_translations.h"
 #include "core/gui/system_formats.h"
 #include "editor/window/main_window.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   travon::SetMainThread();
   QApplication app(argc, argv);
   travon::OpenDebugOutput();
+  const auto translations = travon::InstallQtTranslations();
   const auto dialogs = travon::InstallQtDialogs();
   travon::ApplySystemFormatSeparators();
   int result = 0;

@@ -29,7 +29,7 @@ std::string FolderOf(const std::string& file) {
 void TfrmGleisMatrix::tbtnSaveClick() {
   try {
     const auto chosen = Dialogs().SaveFileName("Speichern Gleismatrix", DialogFolder() + "/" + ModelName + ".INI",
-                                               kModelFilter);
+                                               kModelFilter, {.extension = ".INI", .confirm_overwrite = true});
     if (chosen) {
       const std::string file = ChangeFileExtNoCase(*chosen, ".INI");
       const std::string name = ExtractFileBaseName(file);

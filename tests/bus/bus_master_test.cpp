@@ -331,7 +331,7 @@ TEST_F(BusMasterTest, AnUnpluggedAdapterSwitchesTheInterfaceOffUntilItIsBack) {
   // Reported once, then off: no time-out reports while polling and the queue would go on.
   EXPECT_TRUE(WaitFor([&] { return !bus->GetActive(); }, std::chrono::seconds(3)));
   ProcessMessagesFor(milliseconds(800));
-  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TCOMPORT : connection lost " + link});
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TCOMPORT : Verbindung verloren " + link});
   EXPECT_FALSE(bus->GetActive());
   EXPECT_FALSE(bus->Port.IsOpen());
   EXPECT_FALSE(bus->Enqueue(Numbered(21)));

@@ -214,7 +214,7 @@ TEST_F(ComPortTest, HangUpIsReportedOnceWithoutSpinning) {
   // A spinning event thread would burn the whole half second.
   EXPECT_LT(ProcessCpuSeconds() - cpu_before, 0.25);
   EXPECT_EQ(line_errors, 1);
-  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TCOMPORT : connection lost " + sim.PortName()});
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"TCOMPORT : Verbindung verloren " + sim.PortName()});
   port.Close();
   EXPECT_FALSE(port.IsOpen());
 }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -27,8 +28,10 @@
 #include "config/window/config_window.h"
 #include "core/ini_file.h"
 #include "core/error_channel.h"
+#include "core/gui/qt_dialogs.h"
 #include "core/main_thread.h"
 #include "tests/support/card_simulator.h"
+#include "tests/support/modal_user.h"
 #include "tests/support/simulated_cards.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -307,6 +310,32 @@ TEST_F(ConfigWindowTest, SavedHinweisAndForeignSectionsSurviveAReload) {
   EXPECT_EQ(created.ReadString("Settings_IFK0", "Hinweis", ""), "Dachboden");
   EXPECT_EQ(created.ReadString("Modell", "Name", ""), "y");
   EXPECT_EQ(Text(window->StatusPanels[2]->text()), folder.Path() + "/y");
+}
+
+// The model's name typed without extension in the real save dialog: the question is asked for the
+// INI file the save writes, and No leaves it as it was.
+TEST_F(ConfigWindowTest, TheSaveDialogAsksBeforeTheModelTypedWithoutExtensionIsReplaced) {
+  Load(ModelText({{"", {}}}));
+  const std::string before = folder.Read("M.INI");
+  window->edDescr->setText("Neu");
+  window->show();
+  const auto installed = InstallQtDialogs();
+  testing::ModalUser user;
+  QWidget* save_button = window->ToolBar1->widgetForAction(window->tbtnSaveToFile);
+  ASSERT_NE(save_button, nullptr);
+  user.names = {"M", std::nullopt};
+  user.answers = {QMessageBox::No};
+  QTest::mouseClick(save_button, Qt::LeftButton);
+  EXPECT_EQ(user.proposed, std::vector<QString>{"M.INI"});
+  EXPECT_EQ(user.box_texts, std::vector<QString>{"\"M.INI\" ist bereits vorhanden.\nSoll die Datei ersetzt werden?"});
+  EXPECT_EQ(folder.Read("M.INI"), before);
+
+  user.names = {"M"};
+  user.answers = {QMessageBox::Yes};
+  QTest::mouseClick(save_button, Qt::LeftButton);
+  EXPECT_EQ(user.box_texts.size(), 2u);
+  EXPECT_EQ(TMemIniFile(folder / "M.INI").ReadString("Modell", "Description", ""), "Neu");
+  EXPECT_FALSE(std::filesystem::exists(folder / "M"));
 }
 
 TEST_F(ConfigWindowTest, AModelReadOnlyInPartIsNeverSavedOverItsOwnFile) {

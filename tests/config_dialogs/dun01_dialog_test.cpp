@@ -195,7 +195,7 @@ TEST_F(Dun01Dialog, SaveFileWritesTheDesignAssignmentAndKeepsOtherSections) {
   dialog->SetAssignmentFolder(folder / "missing");
   dialog->btnLSZ_SaveFile->click();
   ASSERT_EQ(dialogs.script.messages.size(), 1u);
-  EXPECT_EQ(dialogs.script.messages[0].rfind("Can not Write File: " + folder / "missing/Dun01_21.ini", 0), 0u);
+  EXPECT_EQ(dialogs.script.messages[0].rfind("Datei kann nicht geschrieben werden: " + folder / "missing/Dun01_21.ini", 0), 0u);
 }
 
 TEST_F(Dun01Dialog, LoadFileTakesValidAssignmentsAndRefusesTheRest) {

@@ -79,6 +79,11 @@ TEST(LiveCommands, HintFieldsAreNeverReadPastTheEnd) {
   EXPECT_NE(HintProblem("GBM00200", 3), "");
 }
 
+TEST(LiveCommands, HintProblemsAreToldInGerman) {
+  EXPECT_EQ(HintProblem("LA00ZZ01", 2), "Busadresse \"LA00ZZ01\" enthält keine Hexadezimalziffern");
+  EXPECT_EQ(HintProblem("WA0030", 2), "Busadresse \"WA0030\" zu kurz (8 Zeichen erwartet)");
+}
+
 TEST(LiveCommands, WaitBlocksRepeatTheirQueryUnderTheirOwnLabel) {
   EXPECT_EQ(*LabelWaitBlock("GBM000A02", "M_7"),
             ":M_7\tLET GBM = ?GBM(0,$0A,2)\r\n\tIF GBM = 0 THEN \r\n\tGOTO M_7");

@@ -207,7 +207,7 @@ TEST(MemIniFile, FailedWriteLeavesTheOldFile) {
   EXPECT_TRUE(unreadable.ReadSections().empty());
   unreadable.WriteString("S", "k", "v");
   EXPECT_FALSE(unreadable.UpdateFile(&error));
-  EXPECT_NE(error.find("not overwritten"), std::string::npos) << error;
+  EXPECT_NE(error.find("nicht überschrieben"), std::string::npos) << error;
 
   TMemIniFile unnamed;
   EXPECT_FALSE(unnamed.UpdateFile(&error));

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "core/error_channel.h"
+#include "tests/support/modal_user.h"
 
 namespace travon {
 namespace {
@@ -156,6 +157,61 @@ TEST(QtDialogs, SaveDialogKeepsTheProposedNameAndAsksBeforeReplacingAFileOfAnyCa
   }
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, folder.filePath("Modell1.INI").toStdString());
+}
+
+}  // namespace
+}  // namespace travon
+
+namespace travon {
+namespace {
+
+// The save dialog asks about the file that the program will write: the typed name with the
+// program's extension in place of the typed one, found without case; typed with the keyboard.
+TEST(QtDialogs, SaveDialogAsksAboutTheFileThatWillBeWritten) {
+  struct Case {
+    const char* typed;
+    SaveFileOptions options;
+    std::vector<QMessageBox::StandardButton> answers;
+    const char* asked_about;  // nullptr: no question
+    const char* written;      // nullptr: the dialog was left without a name
+  };
+  const SaveFileOptions ini{.extension = ".INI", .confirm_overwrite = true};
+  const Case cases[] = {
+      {"Anlage", ini, {QMessageBox::No}, "Anlage.INI", nullptr},
+      {"Anlage", ini, {QMessageBox::Yes}, "Anlage.INI", "Anlage.INI"},
+      {"anlage.ini", ini, {QMessageBox::Yes}, "Anlage.INI", "Anlage.INI"},
+      {"Anlage.GLM", ini, {QMessageBox::Yes}, "Anlage.INI", "Anlage.INI"},
+      {"Neu", ini, {}, nullptr, "Neu.INI"},
+      {"notiz.txt", {}, {QMessageBox::Yes}, "Notiz.TXT", "notiz.txt"},
+      {"Notiz.TXT", {.extension = "", .confirm_overwrite = false}, {}, nullptr, "Notiz.TXT"},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"Anlage.INI", "Anlage.GLM", "Notiz.TXT"}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  auto installed = InstallQtDialogs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing::ModalUser user;
+    user.names = {QString(c.typed), std::nullopt};  // after a No the dialog is left
+    user.answers.assign(c.answers.begin(), c.answers.end());
+    const auto chosen = Dialogs().SaveFileName("Speichern Gleismatrix", folder.filePath("Modell1.INI").toStdString(),
+                                               "Modell (*.ini *.INI);;Alles (*)", c.options);
+    if (c.asked_about == nullptr) {
+      EXPECT_TRUE(user.box_texts.empty());
+    } else {
+      ASSERT_EQ(user.box_texts.size(), 1u);
+      EXPECT_EQ(user.box_texts.front().toStdString(), OverwriteQuestion(c.asked_about));
+    }
+    if (c.written == nullptr) {
+      EXPECT_FALSE(chosen.has_value());
+    } else {
+      ASSERT_TRUE(chosen.has_value());
+      EXPECT_EQ(*chosen, folder.filePath(c.written).toStdString());
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Saving and loading a whole model in the layout editor.
 #include <QCryptographicHash>
+#include <QToolBar>
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 
+#include "core/gui/qt_dialogs.h"
 #include "core/ini_file.h"
 #include "editor/model/gl_components.h"
 #include "tests/layout/editor_fixture.h"
+#include "tests/support/modal_user.h"
 #include "tests/support/process_memory.h"
 
 #ifndef LAYOUT_GOLDEN_DIR
@@ -202,6 +205,37 @@ TEST_F(SaveLoad, LoadButtonAsksForTheFileAndCancelChangesNothing) {
   dialogs.script.inputs.push_back(std::nullopt);
   window->tbtnSave->trigger();
   EXPECT_FALSE(std::filesystem::exists(folder / "M/Zwei.GLM"));
+}
+
+// Typing the model's name without its extension in the real save dialog: the question is asked
+// for the INI file that the save would replace, and No leaves every file of that model as it was.
+TEST_F(SaveLoad, TheSaveDialogAsksBeforeTheModelTypedWithoutExtensionIsReplaced) {
+  BuildEveryKind(window->Matrix);
+  SaveAs(folder / "Anlage.INI");
+  const std::string old_ini = ReadFile(folder / "Anlage.INI"), old_glm = ReadFile(folder / "Anlage.GLM");
+  const std::string old_ga1 = ReadFile(folder / "Anlage.GA1"), old_bmp = ReadFile(folder / "Anlage.bmp");
+  window->tbtnNewMatrix->trigger();
+
+  const auto installed = InstallQtDialogs();
+  testing::ModalUser user;
+  QWidget* save_button = window->ToolBar1->widgetForAction(window->tbtnSave);
+  ASSERT_NE(save_button, nullptr);
+  user.names = {"Anlage", std::nullopt};  // the dialog shows the model's folder
+  user.answers = {QMessageBox::No};
+  QTest::mouseClick(save_button, Qt::LeftButton);
+  ASSERT_EQ(user.box_texts.size(), 1u);
+  EXPECT_EQ(user.box_texts[0], "\"Anlage.INI\" ist bereits vorhanden.\nSoll die Datei ersetzt werden?");
+  EXPECT_EQ(ReadFile(folder / "Anlage.INI"), old_ini);
+  EXPECT_EQ(ReadFile(folder / "Anlage.GLM"), old_glm);
+  EXPECT_EQ(ReadFile(folder / "Anlage.GA1"), old_ga1);
+  EXPECT_EQ(ReadFile(folder / "Anlage.bmp"), old_bmp);
+
+  user.names = {"Anlage"};
+  user.answers = {QMessageBox::Yes};
+  QTest::mouseClick(save_button, Qt::LeftButton);
+  EXPECT_EQ(user.box_texts.size(), 2u);
+  EXPECT_EQ(window->ModelName, "Anlage");
+  EXPECT_NE(ReadFile(folder / "Anlage.GLM"), old_glm);  // the empty diagram replaced the old one
 }
 
 TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {

@@ -42,9 +42,13 @@ class ScriptedDialogProvider final : public DialogProvider {
   std::optional<std::string> OpenFileName(const std::string&, const std::string&, const std::string&) override {
     return Next(script_.inputs, std::optional<std::string>());
   }
-  std::optional<std::string> SaveFileName(const std::string&, const std::string& path, const std::string&) override {
+  // Answers with the name that will be written, as the real dialog does; records the proposed path.
+  std::optional<std::string> SaveFileName(const std::string&, const std::string& path, const std::string&,
+                                          const SaveFileOptions& options) override {
     script_.save_proposals.push_back(path);
-    return Next(script_.inputs, std::optional<std::string>());
+    std::optional<std::string> chosen = Next(script_.inputs, std::optional<std::string>());
+    if (chosen) chosen = SaveTargetName(*chosen, options);
+    return chosen;
   }
   std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
                                                         const std::string& filter) override {

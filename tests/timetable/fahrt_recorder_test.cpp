@@ -2,6 +2,7 @@
 // buttons, recording through the record hook, and the window's life inside a main window's list.
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,8 +22,10 @@
 #include "bus/rs485_ifc.h"
 #include "control/timetable/fahrt_recorder.h"
 #include "core/gui/grid_helpers.h"
+#include "core/gui/qt_dialogs.h"
 #include "dispatcher/dispatcher.h"
 #include "tests/support/error_log.h"
+#include "tests/support/modal_user.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 
@@ -138,6 +141,40 @@ TEST_F(FahrtRecorderTest, OverwritingAsksOnceAndNoWritesNothing) {
   window->SetScript({"LAST"});
   window->ToolButtonSAVEClick();
   EXPECT_EQ(folder.Read("Fahrt1.txt"), "\tNEWER\t\r\n");
+  EXPECT_TRUE(errors.entries.empty());
+}
+
+// With the real file dialog and message boxes, used with mouse and keyboard: the save over an
+// existing file asks the window's one question, and a later save to the same name asks nothing.
+TEST_F(FahrtRecorderTest, SavingWithTheFileDialogAsksOnlyTheWindowsOwnQuestionAndOnlyOnce) {
+  const auto installed = InstallQtDialogs();
+  folder.Write("Fahrt1.txt", "OLD\r\n");
+  window->LoadScript(folder / "Fahrt1.txt");
+  window->SetScript({"NEW"});
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // The first save dialog opens in the current folder, where the user types the file's name.
+  struct CurrentFolder {
+    QString previous = QDir::currentPath();
+    ~CurrentFolder() { QDir::setCurrent(previous); }
+  } back_afterwards;
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
+  testing::ModalUser user;
+  user.names = {"Fahrt1.txt"};
+  user.answers = {QMessageBox::Yes};
+  QTest::mouseClick(window->ToolButtonSAVE, Qt::LeftButton);
+  EXPECT_EQ(user.box_texts, std::vector<QString>{"Speichern Datei. Überschreiben wirklich ?"});
+  EXPECT_EQ(folder.Read("Fahrt1.txt"), "\tNEW\t\r\n");
+  EXPECT_EQ(folder.Read("Fahrt1.BAK"), "OLD\r\n");
+
+  window->SetScript({"NEWER"});
+  user.names = {QString()};  // the proposed name, as it stands
+  QTest::mouseClick(window->ToolButtonSAVE, Qt::LeftButton);
+  ASSERT_EQ(user.proposed.size(), 2u);
+  EXPECT_EQ(user.proposed.back(), "Fahrt1.txt");
+  EXPECT_EQ(user.box_texts.size(), 1u);
+  EXPECT_EQ(folder.Read("Fahrt1.txt"), "\tNEWER\t\r\n");
+  EXPECT_EQ(folder.Read("Fahrt1.BAK"), "\tNEW\t\r\n");
   EXPECT_TRUE(errors.entries.empty());
 }
 
