@@ -379,12 +379,15 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
       line->DiscardInput();
     }
     // The converter turns round only after the last bit has left: the kernel's drain, and at
-    // least the frame's time on the wire counted from the start of the write, since a driver
-    // may report its output empty while the UART still shifts the last character out.
-    const auto write_start = Clock::now();
-    line->SendString(text + "\r");
+    // least the frame's time on the wire, since a driver may report its output empty while the
+    // UART still shifts the last character out. That time counts from the moment the port has
+    // taken the frame: no bit leaves before, and the port may take it late (the device busy
+    // with a read on the main thread).
+    const std::string frame = text + "\r";
+    line->SendString(frame);
+    const auto handed_over = Clock::now();
     line->DrainOutput();
-    if (!SleepWhileActive(write_start + wire_time)) {
+    if (!SleepWhileActive(handed_over + wire_time)) {
       finish(false);
       return CycleEnd::Done;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ostream>
 #include <thread>
 
 #include "tests/bus/bus_test_helpers.h"
@@ -436,7 +437,13 @@ TEST_F(BusMasterTest, APortThatDoesNotOpenIsReportedAndLeavesTheInterfaceOff) {
 struct TimingCase {
   std::uint32_t baud;
   std::uint32_t pre_send;
+  // The port takes each frame this long after it was handed over (its device busy).
+  std::chrono::microseconds take_delay{0};
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+  *os << c.baud << " baud, " << c.pre_send << " ms before the write, taken " << c.take_delay.count() << " us late";
+}
 
 class BusTimingTest : public BusMasterTest, public ::testing::WithParamInterface<TimingCase> {};
 
@@ -444,13 +451,14 @@ TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
   const TimingCase c = GetParam();
   AnswerAll();
   RecordingSerialLine line(bus->Port);
+  line.SetTakeDelay(c.take_delay);
   bus->SetSerialLine(&line);
   bus->SetBaud(c.baud);
   bus->PreSendDelay = c.pre_send;
   bus->SetActive(true);
   ASSERT_EQ(bus->Port.LineBaud(), c.baud);
-  // Several lengths and several transactions: a wait rounded down or counted from the return of
-  // the write falls short in most of them.
+  // Several lengths and several transactions: a wait rounded down, or counted from before the
+  // port has taken the frame, falls short in most of them.
   const std::vector<std::string> requests = {"?21200000", "!2110000155", "?22", "?21200000", "!21100000",
                                              "?2301000000000000", "?21200000000000", "?230100000000000000"};
   for (const std::string& r : requests) ASSERT_TRUE(bus->Enqueue(r, Recorder()));
@@ -468,7 +476,7 @@ TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
     EXPECT_EQ(high.kind, LineEvent::DtrHigh);
     // Only lower bounds: sleeping guarantees them; an upper bound would fail on a loaded machine.
     EXPECT_GT(low.time < write.time ? write.time - low.time : Clock::duration::zero(), milliseconds(c.pre_send));
-    // The write event is taken as the write starts; (length + 1) characters of ten bits.
+    // The write event is taken as the port gets the frame; (length + 1) characters of ten bits.
     using Micros = std::chrono::duration<double, std::micro>;
     const Micros wire((static_cast<double>(requests[i].size()) + 1) * 10 * 1e6 / c.baud);
     EXPECT_GE(Micros(high.time - write.time).count(), wire.count());
@@ -477,7 +485,8 @@ TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, BusTimingTest,
                          ::testing::Values(TimingCase{9600, 1}, TimingCase{19200, 1}, TimingCase{38400, 1},
-                                           TimingCase{4800, 3}));
+                                           TimingCase{4800, 3}, TimingCase{9600, 1, milliseconds(3)},
+                                           TimingCase{38400, 1, milliseconds(2)}));
 
 }  // namespace
 }  // namespace travon::test

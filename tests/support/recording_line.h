@@ -1,6 +1,7 @@
 #pragma once
 // A serial line that records every DTR switch and write with its time and passes them on.
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -20,6 +21,10 @@ class RecordingSerialLine : public SerialLine {
  public:
   explicit RecordingSerialLine(SerialLine& target) : target_(target) {}
 
+  // The line takes a written frame only this long after SendString was called, as a port does
+  // whose device is busy with a read; the Write event is recorded as the frame is passed on.
+  void SetTakeDelay(std::chrono::microseconds delay) { take_delay_ = delay; }
+
   void SendString(const std::string& text) override;
   void SetDTR(int level) override;
   std::uint32_t LineBaud() const override { return target_.LineBaud(); }
@@ -34,6 +39,7 @@ class RecordingSerialLine : public SerialLine {
   SerialLine& target_;
   mutable std::mutex lock_;
   std::vector<LineEvent> events_;
+  std::atomic<std::chrono::microseconds> take_delay_{std::chrono::microseconds::zero()};
 };
 
 }  // namespace travon::test
