@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -487,6 +488,86 @@ INSTANTIATE_TEST_SUITE_P(Speeds, BusTimingTest,
                          ::testing::Values(TimingCase{9600, 1}, TimingCase{19200, 1}, TimingCase{38400, 1},
                                            TimingCase{4800, 3}, TimingCase{9600, 1, milliseconds(3)},
                                            TimingCase{38400, 1, milliseconds(2)}));
+
+// The main thread is busy past the time-out (a dialog, the start of a search, a long handler)
+// while the card answers: whether the request timed out is decided by when the reply reached the
+// port, not by when the main thread passed it on, and the reply still reaches the request's
+// callback through the main thread.
+enum class CardAnswer { AtOnce, Never, AfterTheTimeOut };
+struct StallCase {
+  const char* name;
+  CardAnswer answer;
+  bool poll;  // a card's poll request, else a queued one
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class BusStallTest : public BusMasterTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(BusStallTest, ATimeOutIsDecidedByWhenTheReplyReachedThePort) {
+  const StallCase c = GetParam();
+  const std::string request = "?21200000";
+  const std::string reply = "#21200042";
+  // Far above the time the simulator takes to answer, even on a loaded machine.
+  const milliseconds timeout(500);
+  bus->Timeout = static_cast<std::uint32_t>(timeout.count());
+  RecordingSerialLine line(bus->Port);
+  bus->SetSerialLine(&line);
+  // When DTR went back to receiving: the time-out counts from there.
+  const auto raised = [&line]() -> std::optional<Clock::time_point> {
+    for (const LineEvent& e : line.Events()) {
+      if (e.kind == LineEvent::DtrHigh) return e.time;
+    }
+    return std::nullopt;
+  };
+  std::atomic<bool> answered{false};
+  sim.SetResponder([&](const std::string& r) -> std::optional<SimAnswer> {
+    if (c.answer == CardAnswer::AfterTheTimeOut) {
+      // Only once the time-out has passed.
+      const auto bound = Clock::now() + kWaitBound;
+      while (!raised() && Clock::now() < bound) std::this_thread::sleep_for(milliseconds(1));
+      if (raised()) std::this_thread::sleep_until(*raised() + timeout + milliseconds(50));
+    }
+    answered = true;
+    if (c.answer == CardAnswer::Never) return SimAnswer::Silence();
+    return SimAnswer::Reply(r == request ? reply : "#" + r.substr(1, 4) + "0000");
+  });
+  if (c.poll) AddCard(0x21, request, Recorder());
+  bus->SetActive(true);
+  if (!c.poll) {
+    ASSERT_TRUE(bus->Enqueue(request, Recorder()));
+  }
+
+  // The main thread runs no handed-over work until the card has answered and the time-out has
+  // passed well behind the answer.
+  const auto bound = Clock::now() + kWaitBound;
+  while ((!answered || !raised()) && Clock::now() < bound) std::this_thread::sleep_for(milliseconds(1));
+  ASSERT_TRUE(answered && raised());
+  std::this_thread::sleep_for(milliseconds(50));  // the answer is on its way through the pseudo-terminal
+  std::this_thread::sleep_until(*raised() + 2 * timeout);
+
+  ASSERT_TRUE(WaitFor([&] { return !replies.empty(); }));
+  bus->SetActive(false);
+  EXPECT_EQ(sim.FrameTexts().at(0), request);
+  const std::string timed_out = "TimeOut, Modul antwortet nicht! \"" + request + "\" ";
+  if (c.answer == CardAnswer::AtOnce) {
+    EXPECT_EQ(replies.at(0), std::make_pair(request, reply + "\r\n"));
+    for (const std::string& text : errors.Texts()) ADD_FAILURE() << "reported: " << text;
+  } else {
+    ASSERT_FALSE(errors.entries.empty());
+    EXPECT_EQ(errors.entries[0].text, timed_out);
+    // The callback runs with whatever had been received when the main thread handed it over.
+    EXPECT_EQ(replies.at(0).first, request);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainThreadBusy, BusStallTest,
+    ::testing::Values(StallCase{"AnswersAtOnceQueued", CardAnswer::AtOnce, false},
+                      StallCase{"AnswersAtOncePolled", CardAnswer::AtOnce, true},
+                      StallCase{"NeverAnswers", CardAnswer::Never, false},
+                      StallCase{"AnswersAfterTheTimeOut", CardAnswer::AfterTheTimeOut, false}),
+    [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace travon::test

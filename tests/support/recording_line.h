@@ -31,6 +31,8 @@ class RecordingSerialLine : public SerialLine {
   void DiscardInput() override { target_.DiscardInput(); }
   void DrainOutput() override { target_.DrainOutput(); }
   bool LineLost() const override { return target_.LineLost(); }
+  std::uint64_t InputArrived() const override { return target_.InputArrived(); }
+  std::uint64_t InputPassedOn() const override { return target_.InputPassedOn(); }
 
   std::vector<LineEvent> Events() const;
   void Clear();
