@@ -16,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 // "More than N milliseconds": every wait ends a little after its whole-millisecond mark.
 constexpr auto kPastTheMark = std::chrono::microseconds(100);
 constexpr auto kCyclePause = std::chrono::milliseconds(2);
+// How often a wait for input that has reached the port looks whether it has been passed on.
+constexpr auto kArrivalLook = std::chrono::milliseconds(1);
 
 constexpr char kPrefix[] = "\xA7\r";
 // The prefix as the report shows it: the same character in the program's UTF-8 text.
@@ -185,7 +187,17 @@ void TSer485BusMaster::PortReceive(const std::string& text) {
   {
     std::lock_guard lock(lock_);
     // Text read before the current request was written cannot be its reply.
-    if (Port.DeliveryIsCurrent()) RxBuffer += text;
+    if (Port.DeliveryIsCurrent()) {
+      const std::size_t cr = text.find('\r');
+      if (cr != std::string::npos && RxBuffer.find('\r') == std::string::npos) {
+        // Where the reply's carriage return lies in the port's stream: whether it had arrived
+        // by the time-out is told by that, not by when the main thread passed it on.
+        const std::uint64_t behind = text.size() - cr - 1;
+        const std::uint64_t end = Port.DeliveryEnd();
+        reply_end_ = end > behind ? end - behind : 0;
+      }
+      RxBuffer += text;
+    }
     changed_.notify_all();
   }
   if (OnReceive) {
@@ -257,6 +269,17 @@ void TSer485BusMaster::Execute(std::shared_ptr<std::atomic<bool>> released) {
 
 bool TSer485BusMaster::HasWork() const {
   return !Queue.empty() || std::any_of(PollList.begin(), PollList.end(), [](const TBusCommand* c) { return c->PollEnabled; });
+}
+
+TSer485BusMaster::ArrivalEnd TSer485BusMaster::AwaitArrivedInput(SerialLine& line) {
+  const std::uint64_t arrived = line.InputArrived();
+  std::unique_lock lock(lock_);
+  while (true) {
+    if (!Active || stop_) return ArrivalEnd::SwitchedOff;
+    if (RxBuffer.find('\r') != std::string::npos && reply_end_ <= arrived) return ArrivalEnd::Replied;
+    if (line.InputPassedOn() >= arrived || line.LineLost()) return ArrivalEnd::NoReply;
+    changed_.wait_for(lock, kArrivalLook);
+  }
 }
 
 bool TSer485BusMaster::SleepWhileActive(Clock::time_point until) {
@@ -376,15 +399,19 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
       // Whatever arrived before this request cannot be its reply.
       std::lock_guard lock(lock_);
       RxBuffer.clear();
+      reply_end_ = 0;
       line->DiscardInput();
     }
     // The converter turns round only after the last bit has left: the kernel's drain, and at
-    // least the frame's time on the wire counted from the start of the write, since a driver
-    // may report its output empty while the UART still shifts the last character out.
-    const auto write_start = Clock::now();
-    line->SendString(text + "\r");
+    // least the frame's time on the wire, since a driver may report its output empty while the
+    // UART still shifts the last character out. That time counts from the moment the port has
+    // taken the frame: no bit leaves before, and the port may take it late (the device busy
+    // with a read on the main thread).
+    const std::string frame = text + "\r";
+    line->SendString(frame);
+    const auto handed_over = Clock::now();
     line->DrainOutput();
-    if (!SleepWhileActive(write_start + wire_time)) {
+    if (!SleepWhileActive(handed_over + wire_time)) {
       finish(false);
       return CycleEnd::Done;
     }
@@ -402,6 +429,14 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
         return CycleEnd::Done;
       }
       replied = RxBuffer.find('\r') != std::string::npos;
+    }
+    if (!replied) {
+      const ArrivalEnd end = AwaitArrivedInput(*line);
+      if (end == ArrivalEnd::SwitchedOff) {
+        finish(false);
+        return CycleEnd::Done;
+      }
+      replied = end == ArrivalEnd::Replied;
     }
     if (!replied && line->LineLost()) {
       // Not the card's silence: the connection-lost report stands for it, and the interface

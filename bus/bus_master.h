@@ -114,11 +114,16 @@ class TSer485BusMaster {
     std::unique_ptr<TBusCommand> command;
   };
   enum class CycleEnd { Done, Released };
+  enum class ArrivalEnd { Replied, NoReply, SwitchedOff };
 
   void Execute(std::shared_ptr<std::atomic<bool>> released);
   CycleEnd BusCycle(const std::shared_ptr<std::atomic<bool>>& released);
   // Bus thread: sleeps until the deadline; false when the interface was switched off meanwhile.
   bool SleepWhileActive(std::chrono::steady_clock::time_point until);
+  // Bus thread, at the time-out with no reply passed on: input that had reached the port by then
+  // may still wait for the main thread (a dialog open, a long handler). Waits until it has been
+  // passed on; Replied when the reply's carriage return was among it.
+  ArrivalEnd AwaitArrivedInput(SerialLine& line);
   // Bus thread: runs the job on the main thread and waits for it.
   void HandOver(const std::function<void()>& job);
   void RemoveQueued(std::uint64_t id);
@@ -132,6 +137,7 @@ class TSer485BusMaster {
   std::deque<QueuedRequest> Queue;
   std::vector<TBusCommand*> PollList;
   std::string RxBuffer;
+  std::uint64_t reply_end_ = 0;  // port stream position just past the first carriage return in RxBuffer
   bool Active = false;
   TBusCommand* Current = nullptr;
   std::uint64_t current_id_ = 0;  // queue entry of the transaction in progress, 0 for a poll

@@ -152,6 +152,14 @@ void TComPort::DiscardInput() {
   if (thread_ && thread_->IsOpen()) ::tcflush(thread_->Device(), TCIFLUSH);
 }
 
+std::uint64_t TComPort::InputArrived() const {
+  std::lock_guard lock(io_lock_);
+  int waiting = 0;
+  if (!thread_ || !thread_->IsOpen() || ::ioctl(thread_->Device(), FIONREAD, &waiting) != 0 || waiting < 0)
+    waiting = 0;
+  return read_count_ + static_cast<std::uint64_t>(waiting);
+}
+
 bool TComPort::DeliveryIsCurrent() const {
   return !delivering_ || delivery_generation_ == input_generation_.load();
 }
@@ -181,44 +189,62 @@ void TComPort::SetTerminator(const std::string& coded) {
 
 void TComPort::HandleReceive(int count) {
   if (count <= 0) return;
-  std::vector<std::string> messages;
+  struct Message {
+    std::string text;
+    std::uint64_t end;  // stream position just past it
+  };
+  std::vector<Message> messages;
   std::uint64_t generation = 0;
+  std::uint64_t read_end = 0;
   {
     std::lock_guard lock(io_lock_);
     if (!thread_) return;
     std::string bytes(static_cast<std::size_t>(count), '\0');
     bytes.resize(static_cast<std::size_t>(thread_->ReadBytes(bytes.data(), count)));
-    if (!IsOpen() || !ReceiveCallBack || bytes.empty()) return;  // read and lost
+    read_count_ += bytes.size();
+    read_end = read_count_;
+    if (!IsOpen() || !ReceiveCallBack || bytes.empty()) {  // read and lost
+      passed_on_.store(read_end);
+      return;
+    }
     generation = input_generation_.load();
     if (ReceiveMode == rmRAW) {
-      messages.push_back(std::move(bytes));
+      messages.push_back({std::move(bytes), read_end});
     } else {
       rx_buffer_ += bytes;
       // Every complete message goes out now, in order; a held-back one would be taken for the
-      // reply to a later request.
+      // reply to a later request. Each ends in the bytes just read, the last ones of the buffer.
       std::size_t end;
       while (!terminator_.empty() && (end = rx_buffer_.find(terminator_)) != std::string::npos) {
         end += terminator_.size();
-        messages.push_back(rx_buffer_.substr(0, end));
+        messages.push_back({rx_buffer_.substr(0, end), read_end - (rx_buffer_.size() - end)});
         rx_buffer_.erase(0, end);
       }
     }
   }
   const std::shared_ptr<bool> alive = alive_;
-  for (const std::string& message : messages) {
+  // The bytes of this read count as passed on once their messages are delivered, or failed.
+  const auto passed_on = [this, &alive, read_end] {
+    if (!*alive) return;
+    delivering_ = false;
+    passed_on_.store(read_end);
+  };
+  for (const Message& message : messages) {
     if (!IsOpen() || !ReceiveCallBack) break;
     TReceiveProc callback = ReceiveCallBack;
     delivering_ = true;
     delivery_generation_ = generation;
+    delivery_end_ = message.end;
     try {
-      callback(message);
+      callback(message.text);
     } catch (...) {
-      if (*alive) delivering_ = false;
+      passed_on();
       throw;
     }
     if (!*alive) return;
     delivering_ = false;
   }
+  passed_on();
 }
 
 void TComPort::HandleStatus(std::uint32_t mask, int modem, bool hang_up) {

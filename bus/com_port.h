@@ -75,6 +75,8 @@ class TComPort : public SerialLine {
   bool LineLost() const override;
   std::uint32_t LineBaud() const override;
   void DiscardInput() override;
+  std::uint64_t InputArrived() const override;
+  std::uint64_t InputPassedOn() const override { return passed_on_.load(); }
 
   // Coded terminator, "#13#10" for carriage return and line feed.
   std::string GetTerminator() const;
@@ -83,6 +85,9 @@ class TComPort : public SerialLine {
   // Inside ReceiveCallBack: false when the text being delivered was read before the last
   // DiscardInput (outside a delivery: true).
   bool DeliveryIsCurrent() const;
+  // Inside ReceiveCallBack: the stream position (as InputArrived counts) just past the text
+  // being delivered (outside a delivery: 0).
+  std::uint64_t DeliveryEnd() const { return delivering_ ? delivery_end_ : 0; }
 
  private:
   void HandleReceive(int count);
@@ -98,8 +103,11 @@ class TComPort : public SerialLine {
   mutable std::mutex io_lock_;
   std::string rx_buffer_;
   std::atomic<std::uint64_t> input_generation_{0};
+  std::uint64_t read_count_ = 0;  // bytes read from the device since construction
+  std::atomic<std::uint64_t> passed_on_{0};
   bool delivering_ = false;
   std::uint64_t delivery_generation_ = 0;
+  std::uint64_t delivery_end_ = 0;
   // Cleared by the destructor, so a delivery whose callback destroyed the port stops there.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

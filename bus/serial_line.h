@@ -21,6 +21,12 @@ class SerialLine {
   virtual bool LineLost() const = 0;
   // Drops every received byte not yet delivered, in the driver and in the receive buffer.
   virtual void DiscardInput() = 0;
+  // Received bytes counted in the order they arrived, as positions in one stream that is never
+  // reset: how many have arrived so far, passed on or still waiting to be read (the main thread
+  // reads them, and it may be busy elsewhere). Dropped bytes are not counted.
+  virtual std::uint64_t InputArrived() const = 0;
+  // How many of them have been passed on: delivered, or kept towards the next message.
+  virtual std::uint64_t InputPassedOn() const = 0;
 
  protected:
   ~SerialLine() = default;

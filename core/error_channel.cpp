@@ -130,16 +130,16 @@ ScopedErrorHook::~ScopedErrorHook() {
   h.scopes.erase(std::remove(h.scopes.begin(), h.scopes.end(), this), h.scopes.end());
 }
 
+// The executor runs the report on the main thread, or at once while none is declared yet
+// (start-up, command-line tools), so a report never waits for a thread that does not exist.
 void ShowError(const std::string& msg, std::uint8_t kind) {
-  if (!IsMainThread()) {
-    RunOnMainThread([&] { ShowError(msg, kind); });
-    return;
-  }
-  const TErrorHook hook = GetErrorHook();
-  if (hook)
-    hook.Method(msg, kind);
-  else
-    ShowMsg(msg);
+  RunOnMainThread([&] {
+    const TErrorHook hook = GetErrorHook();
+    if (hook)
+      hook.Method(msg, kind);
+    else
+      ShowMsg(msg);
+  });
 }
 
 void ShowCaughtError(const std::string& where, std::uint8_t kind) {
@@ -159,11 +159,7 @@ void ShowCaughtError(const std::string& where, std::uint8_t kind) {
 }
 
 void ShowMsg(const std::string& text) {
-  if (!IsMainThread()) {
-    RunOnMainThread([&] { ShowMsg(text); });
-    return;
-  }
-  Dialogs().ShowMessage(text);
+  RunOnMainThread([&] { Dialogs().ShowMessage(text); });
 }
 
 void DebugOut(const std::string& line) {

@@ -28,9 +28,19 @@ struct Executor {
   std::function<void(std::chrono::milliseconds)> pump;
 };
 
+// Never destroyed: when the process ends through exit(), workers (a bus thread, a port's event
+// thread) may still wait in it for a job the main thread will not run any more. Destroying it
+// under them would leave exit() waiting for them for ever; kept, they end with the process.
+template <typename T>
+union Undestroyed {
+  T value;
+  Undestroyed() : value() {}
+  ~Undestroyed() {}
+};
+
 Executor& TheExecutor() {
-  static Executor executor;
-  return executor;
+  static Undestroyed<Executor> executor;
+  return executor.value;
 }
 
 std::atomic<std::thread::id> main_thread_id{};

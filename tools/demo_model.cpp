@@ -210,13 +210,8 @@ bool WriteBusSections(const std::string& ini_file) {
   return true;
 }
 
-}  // namespace
-
-bool WriteDemoModel(const std::string& folder, std::string& error) {
-  std::string reports;
-  const ScopedErrorHook hook(&reports, [&reports](const std::string& msg, std::uint8_t) {
-    reports += (reports.empty() ? "" : "; ") + msg;
-  });
+// Writes the files; false, a report, or an exception when one could not be written.
+bool WriteDemoFiles(const std::string& folder, std::string& reports) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const std::string base = folder + "/" + DemoModelName;
@@ -253,10 +248,21 @@ bool WriteDemoModel(const std::string& folder, std::string& error) {
   net.Spuren.SaveToFile(base + ".GA3");
   TGAUserList users;
   AddUsers(users);
+  users.SaveToFile(base + ".USR");
+  return ok;
+}
+
+}  // namespace
+
+bool WriteDemoModel(const std::string& folder, std::string& error) {
+  std::string reports;
+  const auto report = [&reports](const std::string& msg) { reports += (reports.empty() ? "" : "; ") + msg; };
+  const ScopedErrorHook hook(&reports, [&report](const std::string& msg, std::uint8_t) { report(msg); });
+  bool ok = false;
   try {
-    users.SaveToFile(base + ".USR");
+    ok = WriteDemoFiles(folder, reports);
   } catch (const std::exception& e) {
-    reports += e.what();
+    report(e.what());
   }
   if (!ok || !reports.empty()) {
     error = reports.empty() ? "the demo model could not be written" : reports;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "tests/bus/bus_test_helpers.h"
@@ -436,7 +438,13 @@ TEST_F(BusMasterTest, APortThatDoesNotOpenIsReportedAndLeavesTheInterfaceOff) {
 struct TimingCase {
   std::uint32_t baud;
   std::uint32_t pre_send;
+  // The port takes each frame this long after it was handed over (its device busy).
+  std::chrono::microseconds take_delay{0};
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+  *os << c.baud << " baud, " << c.pre_send << " ms before the write, taken " << c.take_delay.count() << " us late";
+}
 
 class BusTimingTest : public BusMasterTest, public ::testing::WithParamInterface<TimingCase> {};
 
@@ -444,13 +452,14 @@ TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
   const TimingCase c = GetParam();
   AnswerAll();
   RecordingSerialLine line(bus->Port);
+  line.SetTakeDelay(c.take_delay);
   bus->SetSerialLine(&line);
   bus->SetBaud(c.baud);
   bus->PreSendDelay = c.pre_send;
   bus->SetActive(true);
   ASSERT_EQ(bus->Port.LineBaud(), c.baud);
-  // Several lengths and several transactions: a wait rounded down or counted from the return of
-  // the write falls short in most of them.
+  // Several lengths and several transactions: a wait rounded down, or counted from before the
+  // port has taken the frame, falls short in most of them.
   const std::vector<std::string> requests = {"?21200000", "!2110000155", "?22", "?21200000", "!21100000",
                                              "?2301000000000000", "?21200000000000", "?230100000000000000"};
   for (const std::string& r : requests) ASSERT_TRUE(bus->Enqueue(r, Recorder()));
@@ -468,7 +477,7 @@ TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
     EXPECT_EQ(high.kind, LineEvent::DtrHigh);
     // Only lower bounds: sleeping guarantees them; an upper bound would fail on a loaded machine.
     EXPECT_GT(low.time < write.time ? write.time - low.time : Clock::duration::zero(), milliseconds(c.pre_send));
-    // The write event is taken as the write starts; (length + 1) characters of ten bits.
+    // The write event is taken as the port gets the frame; (length + 1) characters of ten bits.
     using Micros = std::chrono::duration<double, std::micro>;
     const Micros wire((static_cast<double>(requests[i].size()) + 1) * 10 * 1e6 / c.baud);
     EXPECT_GE(Micros(high.time - write.time).count(), wire.count());
@@ -477,7 +486,88 @@ TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, BusTimingTest,
                          ::testing::Values(TimingCase{9600, 1}, TimingCase{19200, 1}, TimingCase{38400, 1},
-                                           TimingCase{4800, 3}));
+                                           TimingCase{4800, 3}, TimingCase{9600, 1, milliseconds(3)},
+                                           TimingCase{38400, 1, milliseconds(2)}));
+
+// The main thread is busy past the time-out (a dialog, the start of a search, a long handler)
+// while the card answers: whether the request timed out is decided by when the reply reached the
+// port, not by when the main thread passed it on, and the reply still reaches the request's
+// callback through the main thread.
+enum class CardAnswer { AtOnce, Never, AfterTheTimeOut };
+struct StallCase {
+  const char* name;
+  CardAnswer answer;
+  bool poll;  // a card's poll request, else a queued one
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class BusStallTest : public BusMasterTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(BusStallTest, ATimeOutIsDecidedByWhenTheReplyReachedThePort) {
+  const StallCase c = GetParam();
+  const std::string request = "?21200000";
+  const std::string reply = "#21200042";
+  // Far above the time the simulator takes to answer, even on a loaded machine.
+  const milliseconds timeout(500);
+  bus->Timeout = static_cast<std::uint32_t>(timeout.count());
+  RecordingSerialLine line(bus->Port);
+  bus->SetSerialLine(&line);
+  // When DTR went back to receiving: the time-out counts from there.
+  const auto raised = [&line]() -> std::optional<Clock::time_point> {
+    for (const LineEvent& e : line.Events()) {
+      if (e.kind == LineEvent::DtrHigh) return e.time;
+    }
+    return std::nullopt;
+  };
+  std::atomic<bool> answered{false};
+  sim.SetResponder([&](const std::string& r) -> std::optional<SimAnswer> {
+    if (c.answer == CardAnswer::AfterTheTimeOut) {
+      // Only once the time-out has passed.
+      const auto bound = Clock::now() + kWaitBound;
+      while (!raised() && Clock::now() < bound) std::this_thread::sleep_for(milliseconds(1));
+      if (raised()) std::this_thread::sleep_until(*raised() + timeout + milliseconds(50));
+    }
+    answered = true;
+    if (c.answer == CardAnswer::Never) return SimAnswer::Silence();
+    return SimAnswer::Reply(r == request ? reply : "#" + r.substr(1, 4) + "0000");
+  });
+  if (c.poll) AddCard(0x21, request, Recorder());
+  bus->SetActive(true);
+  if (!c.poll) {
+    ASSERT_TRUE(bus->Enqueue(request, Recorder()));
+  }
+
+  // The main thread runs no handed-over work until the card has answered and the time-out has
+  // passed well behind the answer.
+  const auto bound = Clock::now() + kWaitBound;
+  while ((!answered || !raised()) && Clock::now() < bound) std::this_thread::sleep_for(milliseconds(1));
+  ASSERT_TRUE(answered && raised());
+  std::this_thread::sleep_for(milliseconds(50));  // the answer is on its way through the pseudo-terminal
+  std::this_thread::sleep_until(*raised() + 2 * timeout);
+
+  ASSERT_TRUE(WaitFor([&] { return !replies.empty(); }));
+  bus->SetActive(false);
+  EXPECT_EQ(sim.FrameTexts().at(0), request);
+  const std::string timed_out = "TimeOut, Modul antwortet nicht! \"" + request + "\" ";
+  if (c.answer == CardAnswer::AtOnce) {
+    EXPECT_EQ(replies.at(0), std::make_pair(request, reply + "\r\n"));
+    for (const std::string& text : errors.Texts()) ADD_FAILURE() << "reported: " << text;
+  } else {
+    ASSERT_FALSE(errors.entries.empty());
+    EXPECT_EQ(errors.entries[0].text, timed_out);
+    // The callback runs with whatever had been received when the main thread handed it over.
+    EXPECT_EQ(replies.at(0).first, request);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainThreadBusy, BusStallTest,
+    ::testing::Values(StallCase{"AnswersAtOnceQueued", CardAnswer::AtOnce, false},
+                      StallCase{"AnswersAtOncePolled", CardAnswer::AtOnce, true},
+                      StallCase{"NeverAnswers", CardAnswer::Never, false},
+                      StallCase{"AnswersAfterTheTimeOut", CardAnswer::AfterTheTimeOut, false}),
+    [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace travon::test

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -166,6 +167,49 @@ TEST(ShowMsg, WithoutDialogProviderWritesToStderr) {
   FdCapture capture(2);
   ShowMsg("no window yet");
   EXPECT_EQ(capture.Finish(), "no window yet\n");
+}
+
+// Before main() has declared its thread (start-up, a command-line tool) no thread runs handed-over
+// work: a report is shown at once on the caller, whichever thread that is.
+TEST(ShowError, BeforeTheMainThreadIsDeclaredReportsAtOnceOnTheCaller) {
+  struct Case {
+    const char* what;
+    std::function<void()> report;
+    std::string on_stderr;
+  } const cases[] = {
+      {"ShowError without hook", [] { ShowError("Ordner kann nicht angelegt werden", mkError); },
+       "Ordner kann nicht angelegt werden\n"},
+      {"ShowMsg", [] { ShowMsg("kein Fenster"); }, "kein Fenster\n"},
+  };
+  SetMainThread(std::thread::id());
+  for (const Case& c : cases) {
+    for (const bool on_worker : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (on_worker ? " on a worker" : " on the first thread"));
+      FdCapture capture(2);
+      if (on_worker) {
+        std::thread(c.report).join();
+      } else {
+        c.report();
+      }
+      EXPECT_EQ(capture.Finish(), c.on_stderr);
+    }
+  }
+  Reports reports;
+  std::thread::id ran_on;
+  {
+    ScopedErrorHook hook(&reports, [&](const std::string& msg, std::uint8_t kind) {
+      ran_on = std::this_thread::get_id();
+      reports.emplace_back(msg, kind);
+    });
+    std::thread::id worker_id;
+    std::thread([&] {
+      worker_id = std::this_thread::get_id();
+      ShowError("vom Werkzeug", mkWarning);
+    }).join();
+    EXPECT_EQ(ran_on, worker_id);
+  }
+  EXPECT_EQ(reports, (Reports{{"vom Werkzeug", mkWarning}}));
+  SetMainThread();
 }
 
 TEST(ShowError, FromAWorkerRunsOnTheMainThreadWhileTheCallerWaits) {

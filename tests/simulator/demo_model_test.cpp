@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "bus/base_modul.h"
@@ -14,6 +16,7 @@
 #include "core/track_network.h"
 #include "dispatcher/track_users.h"
 #include "editor/model/gl_matrix.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_log.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo_model.h"
@@ -99,6 +102,21 @@ TEST(DemoModelTest, TheGeneratorWritesTheCommittedFiles) {
     }
     EXPECT_TRUE(written == committed) << ext << " differs: run build/tools/MakeDemoModel models/Demo";
   }
+}
+
+// The tool runs before any main thread is declared: a folder it cannot make is told on stderr and
+// ends the tool with a failure, not with a crash.
+TEST(DemoModelTest, TheToolReportsAFolderItCannotMakeAndFails) {
+  test::TempFolder folder;
+  folder.Write("plain", "a regular file, not a folder");
+  test::ChildProcess tool(TRAVON_MAKE_DEMO_PATH, {folder / "plain/Demo"});
+  const std::optional<int> status = tool.WaitForEnd(std::chrono::seconds(60));
+  ASSERT_TRUE(status.has_value()) << "MakeDemoModel did not end";
+  ASSERT_FALSE(WIFSIGNALED(*status)) << "ended by signal " << WTERMSIG(*status) << "; stderr: " << tool.Errors();
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_NE(WEXITSTATUS(*status), 0);
+  EXPECT_NE(tool.Errors().find("MakeDemoModel: "), std::string::npos) << tool.Errors();
+  EXPECT_NE(tool.Errors().find(folder / "plain/Demo"), std::string::npos) << tool.Errors();
 }
 
 }  // namespace
