@@ -291,7 +291,8 @@ void TfrmQuarnel::showEvent(QShowEvent* event) {
 
 void TfrmQuarnel::FirstActivate() {
   SetPanel(0, "Getrennt");
-  LoadModell(std::string());
+  // After a failed load the window keeps its size; a cancelled one fits it to the blank picture.
+  if (!LoadModell(std::string())) return;
   const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
   const QImage& picture = Image1->Picture();
   move(0, y());
@@ -303,7 +304,7 @@ void TfrmQuarnel::ToggleInterfaces() {
   mnuInterfacesActive1->setChecked(SetInterfacesActive(!AnyInterfaceActive()));
 }
 
-void TfrmQuarnel::LoadModell(const std::string& file_name) {
+bool TfrmQuarnel::LoadModell(const std::string& file_name) {
   UnloadModell();
   BeginBusy();
   bool cancelled = false;
@@ -330,6 +331,10 @@ void TfrmQuarnel::LoadModell(const std::string& file_name) {
     ShowError("TfrmQuarnel.LoadModell: " + failure, mkError);
   }
   DispatcherWindowsFollowModel();
+  if (failure.empty()) return true;
+  // Besides its line in the log pane, a failed load is shown to the operator.
+  ShowMsg("Das Modell konnte nicht geladen werden: " + failure);
+  return false;
 }
 
 void TfrmQuarnel::LoadSteps(std::string file_name, bool& cancelled) {

@@ -312,6 +312,7 @@ void TfrmFahrtRecorder::LoadScript(const std::string& file_name) {
   std::string error;
   if (!ReadWholeFile(FindFileNoCase(file_name), bytes, &error)) {
     ShowError("TfrmFahrtRecorder.LoadScript: " + error, mkError);
+    ShowMsg("Die Fahrplandatei \"" + file_name + "\" kann nicht gelesen werden.");
     return;  // the caption and the script stay as they were
   }
   const std::string name = FileNameOnly(file_name);

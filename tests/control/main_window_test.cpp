@@ -486,6 +486,37 @@ TEST_F(MainWindowTest, ALoadFailingAtItsInterfaceStepLeavesNoModelLoaded) {
   EXPECT_FALSE(window->IsBusy());
 }
 
+// A model that does not load is shown to the operator in a message box besides its log line; when
+// the first load fails, the window keeps the size it was shown with.
+TEST_F(MainWindowTest, AFailedLoadIsShownInAMessageBoxAndTheFirstOneKeepsTheWindowSize) {
+  model.AddInterface(sims.first.PortName(), {{"TDUN01", 0x0A}});
+  model.AddRawLines("[Settings_IFK1]\r\nClassName=TSer485BusIFC\r\nIFCNr=1\r\nBaud=-1\r\n");
+  model.Write();
+  dialogs.script.inputs.push_back(model.IniPath());
+  MakeWindow();
+  window->show();
+  const QSize shown = window->size();
+  const std::string where = "TfrmQuarnel.LoadModell: ";
+  ASSERT_TRUE(WaitUntil([&] { return Log().find(where) != std::string::npos && !window->IsBusy(); })) << Log();
+  ProcessMessagesFor(20ms);
+  EXPECT_EQ(window->size(), shown);
+  EXPECT_EQ(window->Image1->Picture().size(), QSize(200, 100));
+
+  const std::string log = Log();
+  const std::size_t from = log.find(where) + where.size();
+  const std::string failure = log.substr(from, log.find('\n', from) - from);
+  ASSERT_FALSE(failure.empty());
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_NE(dialogs.script.messages[0].find(failure), std::string::npos) << dialogs.script.messages[0];
+
+  // Opened again from the menu, the same model gives the same box.
+  dialogs.script.inputs.push_back(model.IniPath());
+  window->mnuOeffnen1->trigger();
+  ASSERT_EQ(dialogs.script.messages.size(), 2u);
+  EXPECT_EQ(dialogs.script.messages[1], dialogs.script.messages[0]);
+  EXPECT_EQ(window->size(), shown);
+}
+
 TEST_F(MainWindowTest, ASectionNameThatCannotNameAControlEndsTheLoad) {
   // Not an identifier; a control of the window; the name an occupancy label took before.
   for (const char* name : {"btn 1", "Memo1", "lblGA_1_x"}) {

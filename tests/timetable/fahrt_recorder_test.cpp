@@ -83,10 +83,14 @@ TEST_F(FahrtRecorderTest, BothFileFormsLoadIntoTheirFields) {
 }
 
 TEST_F(FahrtRecorderTest, AFileThatCannotBeReadOrIsEmptyKeepsTheScript) {
+  ScopedScriptedDialogs dialogs;
   window->SetScript({"LET X = 1"});
   window->LoadScript(folder / "missing.txt");
   ASSERT_EQ(errors.entries.size(), 1u);
   EXPECT_NE(errors.entries[0].text.find("TfrmFahrtRecorder.LoadScript: "), std::string::npos);
+  // The operator sees it in a message box too, besides the log line.
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_NE(dialogs.script.messages[0].find(folder / "missing.txt"), std::string::npos) << dialogs.script.messages[0];
   EXPECT_EQ(window->windowTitle(), TfrmFahrtRecorder::kCaption);  // the caption changes only after a read
   folder.Write("leer.txt", "");
   window->LoadScript(folder / "leer.txt");
