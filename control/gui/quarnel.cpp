@@ -264,10 +264,9 @@ bool TfrmQuarnel::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (event->type() == QEvent::MouseButtonDblClick) {
-    if (const LiveControl* control = FindLive(watched)) {
-      if (control->kind == LiveKind::Label) lblGADblClick(watched);
-      if (control->kind == LiveKind::ComboBox) cboLSEventDblClick(watched);
-      return control->kind == LiveKind::Label;
+    if (const LiveControl* control = FindLive(watched); control && control->kind == LiveKind::Label) {
+      lblGADblClick(watched);
+      return true;
     }
   }
   if (event->type() == QEvent::MouseButtonRelease) {
