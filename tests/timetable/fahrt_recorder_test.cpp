@@ -98,6 +98,17 @@ TEST_F(FahrtRecorderTest, AFileThatCannotBeReadOrIsEmptyKeepsTheScript) {
   EXPECT_EQ(window->Script().Script(), std::vector<std::string>{"\tLET X = 1\t"});
 }
 
+// The current line's mark fits its column: it is never cut short to an ellipsis.
+TEST_F(FahrtRecorderTest, TheCurrentLineMarkShowsWhole) {
+  window->show();
+  window->SetScript({"LET X = 1", "LET Y = 2"});
+  window->ToolButtonSTEPClick();
+  ASSERT_EQ(Mark(1), ">>");
+  const QAbstractItemView* view = window->StringGrid1;
+  EXPECT_LE(view->sizeHintForColumn(0), window->StringGrid1->columnWidth(0));
+  EXPECT_GE(window->StringGrid1->columnWidth(0), 21);
+}
+
 TEST_F(FahrtRecorderTest, UmlautsSurviveASaveAndAReloadAsWindows1252) {
   ScopedScriptedDialogs dialogs;
   window->SetScript({":Weiß LET Ü = 1 // Gleis über Brücke"});
