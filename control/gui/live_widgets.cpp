@@ -1,5 +1,7 @@
 #include "control/gui/live_widgets.h"
 
+#include <QAbstractItemView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -24,7 +26,62 @@ void LiveLabel::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
 }
 
-LiveComboBox::LiveComboBox(QWidget* parent) : QComboBox(parent) {}
+LiveComboBox::LiveComboBox(QWidget* parent) : QComboBox(parent) {
+  // The open list's own widgets: the frame of the drop-down and the list's item area.
+  view()->viewport()->installEventFilter(this);
+  view()->parentWidget()->installEventFilter(this);
+}
+
+bool LiveComboBox::IsListWidget(const QObject* object) const {
+  return object == view()->viewport() || object == view()->parentWidget();
+}
+
+void LiveComboBox::mousePressEvent(QMouseEvent* event) {
+  const bool was_open = view()->isVisible();
+  swallow_release_ = false;
+  QComboBox::mousePressEvent(event);
+  opened_by_press_ = !was_open && view()->isVisible();
+  list_presses_ = 0;
+}
+
+void LiveComboBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Not QComboBox's: that would open the list once more.
+  event->accept();
+  DoubleClicked();
+}
+
+bool LiveComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (IsListWidget(watched)) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        ++list_presses_;
+        break;
+      case QEvent::MouseButtonDblClick:
+        // The first click of this double click is the press that opened the list.
+        if (opened_by_press_ && list_presses_ == 1) {
+          swallow_release_ = true;
+          DoubleClicked();
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonRelease:
+        if (swallow_release_) {
+          swallow_release_ = false;
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return QComboBox::eventFilter(watched, event);
+}
+
+void LiveComboBox::DoubleClicked() {
+  opened_by_press_ = false;
+  if (view()->isVisible()) hidePopup();
+  if (OnDblClick) OnDblClick(this);
+}
 
 void LiveComboBox::SetBackgroundColor(std::int32_t color) {
   if (color == color_) return;

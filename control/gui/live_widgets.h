@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <cstdint>
+#include <functional>
 
 namespace travon {
 
@@ -25,6 +26,9 @@ class LiveLabel : public QLabel {
   std::int32_t color_ = 0;
 };
 
+// The light-barrier selector. Its double click is reported through OnDblClick also when the first
+// click opened the drop-down list and the list took the second click: the list is closed again
+// and that click selects nothing. A click on an item of an open list selects it as usual.
 class LiveComboBox : public QComboBox {
   Q_OBJECT
 
@@ -33,11 +37,22 @@ class LiveComboBox : public QComboBox {
   std::int32_t BackgroundColor() const { return color_; }
   void SetBackgroundColor(std::int32_t color);
 
+  std::function<void(QObject* sender)> OnDblClick;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool IsListWidget(const QObject* object) const;
+  void DoubleClicked();
+
   std::int32_t color_ = 0;
+  bool opened_by_press_ = false;  // the last press on the selector opened the list
+  int list_presses_ = 0;          // presses the open list received since then
+  bool swallow_release_ = false;  // the release that ends a double click taken from the list
 };
 
 }  // namespace travon

@@ -264,10 +264,9 @@ bool TfrmQuarnel::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (event->type() == QEvent::MouseButtonDblClick) {
-    if (const LiveControl* control = FindLive(watched)) {
-      if (control->kind == LiveKind::Label) lblGADblClick(watched);
-      if (control->kind == LiveKind::ComboBox) cboLSEventDblClick(watched);
-      return control->kind == LiveKind::Label;
+    if (const LiveControl* control = FindLive(watched); control && control->kind == LiveKind::Label) {
+      lblGADblClick(watched);
+      return true;
     }
   }
   if (event->type() == QEvent::MouseButtonRelease) {
@@ -291,7 +290,8 @@ void TfrmQuarnel::showEvent(QShowEvent* event) {
 
 void TfrmQuarnel::FirstActivate() {
   SetPanel(0, "Getrennt");
-  LoadModell(std::string());
+  // After a failed load the window keeps its size; a cancelled one fits it to the blank picture.
+  if (!LoadModell(std::string())) return;
   const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
   const QImage& picture = Image1->Picture();
   move(0, y());
@@ -303,7 +303,7 @@ void TfrmQuarnel::ToggleInterfaces() {
   mnuInterfacesActive1->setChecked(SetInterfacesActive(!AnyInterfaceActive()));
 }
 
-void TfrmQuarnel::LoadModell(const std::string& file_name) {
+bool TfrmQuarnel::LoadModell(const std::string& file_name) {
   UnloadModell();
   BeginBusy();
   bool cancelled = false;
@@ -330,6 +330,10 @@ void TfrmQuarnel::LoadModell(const std::string& file_name) {
     ShowError("TfrmQuarnel.LoadModell: " + failure, mkError);
   }
   DispatcherWindowsFollowModel();
+  if (failure.empty()) return true;
+  // Besides its line in the log pane, a failed load is shown to the operator.
+  ShowMsg("Das Modell konnte nicht geladen werden: " + failure);
+  return false;
 }
 
 void TfrmQuarnel::LoadSteps(std::string file_name, bool& cancelled) {

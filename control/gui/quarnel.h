@@ -66,8 +66,9 @@ class TfrmQuarnel : public QMainWindow {
   const std::string& ModelName() const { return model_name_; }
 
   // Unloads the current model and loads the one of this main INI file; an empty or missing
-  // name asks for the file. A step that fails is reported and leaves no model loaded.
-  void LoadModell(const std::string& file_name);
+  // name asks for the file. A step that fails is reported in the log pane and in a message box
+  // and leaves no model loaded; the result is false then (true also when the dialog is cancelled).
+  bool LoadModell(const std::string& file_name);
   void UnloadModell();
   // Connects (true) or disconnects (false) every interface; the result is AnyInterfaceActive.
   bool SetInterfacesActive(bool value);

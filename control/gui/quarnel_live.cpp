@@ -173,7 +173,7 @@ QWidget* TfrmQuarnel::BuildLiveControl(const ControlSection& section) {
       combo->setToolTip(hint);
       combo->setGeometry(left, top, section.width, section.height);
       connect(combo, &QComboBox::activated, this, [this, combo] { cboLSEventChange(combo); });
-      combo->installEventFilter(this);
+      combo->OnDblClick = [this](QObject* sender) { cboLSEventDblClick(sender); };
       widget = combo;
       break;
     }

@@ -96,6 +96,9 @@ TfrmFahrtRecorder::TfrmFahrtRecorder(QWidget* owner)
   ShowScriptRow(0, script_.Script().front());
   RenumberRows();
   MarkRow(0, true);
+  // The mark column is as wide as the design gives it, or as its ">>" needs in this font.
+  const QAbstractItemView* grid_view = StringGrid1;
+  StringGrid1->setColumnWidth(kMarkCol, std::max(StringGrid1->columnWidth(kMarkCol), grid_view->sizeHintForColumn(kMarkCol)));
   StatusPanels[0]->setText("1");
   ShowVariables();
   for (const std::string& line : ExampleScript()) Memo1->appendPlainText(Q(line));
@@ -312,6 +315,7 @@ void TfrmFahrtRecorder::LoadScript(const std::string& file_name) {
   std::string error;
   if (!ReadWholeFile(FindFileNoCase(file_name), bytes, &error)) {
     ShowError("TfrmFahrtRecorder.LoadScript: " + error, mkError);
+    ShowMsg("Die Fahrplandatei \"" + file_name + "\" kann nicht gelesen werden.");
     return;  // the caption and the script stay as they were
   }
   const std::string name = FileNameOnly(file_name);

@@ -76,6 +76,7 @@ class TfrmFahrtRecorder : public QWidget {
   TimetableScript& Script() { return script_; }
 
   // Reads a timetable file (stored or free form) into the script; the caption takes its name.
+  // A file that cannot be read is reported (log line and message box) and changes nothing.
   void LoadScript(const std::string& file_name);
   // Writes the script to the file, replacing it atomically; false (reported) on failure.
   bool SaveScriptFile(const std::string& file_name);

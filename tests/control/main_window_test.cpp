@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -13,11 +14,13 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 
 #include "bus/base_modul.h"
 #include "bus/moduls_list.h"
@@ -394,6 +397,98 @@ TEST_F(MainWindowTest, DoubleClicksRecordWaitBlocksWithDistinctLabels) {
   EXPECT_EQ(window->PanelText(4), "FR000A03");
 }
 
+// The widget a mouse reaches at a point of the screen: while a drop-down list is open it takes
+// every click, as the window system hands them to it.
+QWidget* WidgetUnderMouse(const QPoint& global) {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    QWidget* child = popup->childAt(popup->mapFromGlobal(global));
+    return child != nullptr ? child : popup;
+  }
+  return QApplication::widgetAt(global);
+}
+
+// The double-click interval of the application while the object lives.
+class DoubleClickInterval {
+ public:
+  explicit DoubleClickInterval(int ms) : saved_(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
+  }
+  ~DoubleClickInterval() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(saved_); }
+  DoubleClickInterval(const DoubleClickInterval&) = delete;
+  DoubleClickInterval& operator=(const DoubleClickInterval&) = delete;
+
+ private:
+  int saved_;
+};
+
+enum class MouseStep { Move, Press, DoubleClick, Release };
+
+// Mouse steps at one point of the screen, each sent to the widget under the mouse at that moment
+// and followed by the event loop, as a person's clicks arrive.
+void MouseSteps(const QPoint& global, std::initializer_list<MouseStep> steps) {
+  for (const MouseStep step : steps) {
+    QWidget* target = WidgetUnderMouse(global);
+    ASSERT_NE(target, nullptr);
+    const QPoint at = target->mapFromGlobal(global);
+    switch (step) {
+      case MouseStep::Move: {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(global), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        break;
+      }
+      case MouseStep::Press:
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+        break;
+      case MouseStep::DoubleClick:
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        break;
+      case MouseStep::Release:
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+        break;
+    }
+    QCoreApplication::processEvents();
+  }
+}
+
+// The first click of a double click opens the selector's list, which takes the second click;
+// the double click still records the selector's wait block, and a click on an item still selects.
+TEST_F(MainWindowTest, ARealDoubleClickOnASelectorRecordsItsWaitBlock) {
+  WriteLayout();
+  dialogs.script.inputs.push_back(model.IniPath());
+  MakeWindow();
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return !window->LayoutControls().empty() && !window->IsBusy(); }));
+  auto* combo = Control<QComboBox>("cboLSEvent1005");
+  ASSERT_NE(combo, nullptr);
+  ASSERT_TRUE(combo->isVisible());
+  std::vector<std::string> records;
+  window->OnRecord = [&](const std::string& line) { records.push_back(line); };
+  // However slowly the steps follow each other, the list takes them as quick clicks (it ignores
+  // a release soon after it opened, until the mouse moves on).
+  const DoubleClickInterval slow_clicks(600000);
+
+  const QPoint middle = combo->mapToGlobal(combo->rect().center());
+  MouseSteps(middle, {MouseStep::Press, MouseStep::Release, MouseStep::Press, MouseStep::DoubleClick,
+                      MouseStep::Release});
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].rfind(":M_", 0), 0u) << records[0];
+  EXPECT_NE(records[0].find("\tLET LS = ?SENSOR(0,$0A,5)\r\n\tIF LS = 0 THEN \r\n\tGOTO M_"), std::string::npos)
+      << records[0];
+  EXPECT_EQ(combo->currentText(), "AUS");
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // One click opens the list; the mouse goes to an item, whose click selects it.
+  records.clear();
+  MouseSteps(middle, {MouseStep::Press, MouseStep::Release});
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  QAbstractItemView* list = combo->view();
+  const QRect item = list->visualRect(combo->model()->index(2, 0));
+  MouseSteps(list->viewport()->mapToGlobal(item.center()), {MouseStep::Move, MouseStep::Press, MouseStep::Release});
+  EXPECT_EQ(combo->currentText(), "FSTOP");
+  EXPECT_EQ(records, std::vector<std::string>{"\t!SENSORSTOP(0,$0A,5,FSTOP)"});
+}
+
 TEST_F(MainWindowTest, DisconnectedControlsStillRecordButSendNothing) {
   WriteLayout();
   MakeWindow();
@@ -484,6 +579,37 @@ TEST_F(MainWindowTest, ALoadFailingAtItsInterfaceStepLeavesNoModelLoaded) {
   EXPECT_EQ(window->ModulsList().Count(), 0);
   EXPECT_EQ(window->Image1->Picture().size(), QSize(200, 100));
   EXPECT_FALSE(window->IsBusy());
+}
+
+// A model that does not load is shown to the operator in a message box besides its log line; when
+// the first load fails, the window keeps the size it was shown with.
+TEST_F(MainWindowTest, AFailedLoadIsShownInAMessageBoxAndTheFirstOneKeepsTheWindowSize) {
+  model.AddInterface(sims.first.PortName(), {{"TDUN01", 0x0A}});
+  model.AddRawLines("[Settings_IFK1]\r\nClassName=TSer485BusIFC\r\nIFCNr=1\r\nBaud=-1\r\n");
+  model.Write();
+  dialogs.script.inputs.push_back(model.IniPath());
+  MakeWindow();
+  window->show();
+  const QSize shown = window->size();
+  const std::string where = "TfrmQuarnel.LoadModell: ";
+  ASSERT_TRUE(WaitUntil([&] { return Log().find(where) != std::string::npos && !window->IsBusy(); })) << Log();
+  ProcessMessagesFor(20ms);
+  EXPECT_EQ(window->size(), shown);
+  EXPECT_EQ(window->Image1->Picture().size(), QSize(200, 100));
+
+  const std::string log = Log();
+  const std::size_t from = log.find(where) + where.size();
+  const std::string failure = log.substr(from, log.find('\n', from) - from);
+  ASSERT_FALSE(failure.empty());
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_NE(dialogs.script.messages[0].find(failure), std::string::npos) << dialogs.script.messages[0];
+
+  // Opened again from the menu, the same model gives the same box.
+  dialogs.script.inputs.push_back(model.IniPath());
+  window->mnuOeffnen1->trigger();
+  ASSERT_EQ(dialogs.script.messages.size(), 2u);
+  EXPECT_EQ(dialogs.script.messages[1], dialogs.script.messages[0]);
+  EXPECT_EQ(window->size(), shown);
 }
 
 TEST_F(MainWindowTest, ASectionNameThatCannotNameAControlEndsTheLoad) {

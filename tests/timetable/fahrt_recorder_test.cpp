@@ -86,15 +86,30 @@ TEST_F(FahrtRecorderTest, BothFileFormsLoadIntoTheirFields) {
 }
 
 TEST_F(FahrtRecorderTest, AFileThatCannotBeReadOrIsEmptyKeepsTheScript) {
+  ScopedScriptedDialogs dialogs;
   window->SetScript({"LET X = 1"});
   window->LoadScript(folder / "missing.txt");
   ASSERT_EQ(errors.entries.size(), 1u);
   EXPECT_NE(errors.entries[0].text.find("TfrmFahrtRecorder.LoadScript: "), std::string::npos);
+  // The operator sees it in a message box too, besides the log line.
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_NE(dialogs.script.messages[0].find(folder / "missing.txt"), std::string::npos) << dialogs.script.messages[0];
   EXPECT_EQ(window->windowTitle(), TfrmFahrtRecorder::kCaption);  // the caption changes only after a read
   folder.Write("leer.txt", "");
   window->LoadScript(folder / "leer.txt");
   EXPECT_EQ(window->windowTitle(), "(1) leer.txt");
   EXPECT_EQ(window->Script().Script(), std::vector<std::string>{"\tLET X = 1\t"});
+}
+
+// The current line's mark fits its column: it is never cut short to an ellipsis.
+TEST_F(FahrtRecorderTest, TheCurrentLineMarkShowsWhole) {
+  window->show();
+  window->SetScript({"LET X = 1", "LET Y = 2"});
+  window->ToolButtonSTEPClick();
+  ASSERT_EQ(Mark(1), ">>");
+  const QAbstractItemView* view = window->StringGrid1;
+  EXPECT_LE(view->sizeHintForColumn(0), window->StringGrid1->columnWidth(0));
+  EXPECT_GE(window->StringGrid1->columnWidth(0), 21);
 }
 
 TEST_F(FahrtRecorderTest, UmlautsSurviveASaveAndAReloadAsWindows1252) {
