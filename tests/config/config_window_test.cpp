@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "bus/bus_master.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
+#include "config/bus_ops/address_change.h"
 #include "config/bus_ops/card_search.h"
 #include "config/window/config_window.h"
 #include "core/ini_file.h"
@@ -422,8 +424,15 @@ TEST_F(ConfigWindowTest, SearchAndAddressChangeFromTheMenus) {
   ASSERT_TRUE(Ifc(0)->GetActive());
   window->tbtnSuchen->trigger();
   SetProgramFolderForTesting("");
-  EXPECT_EQ(sim.FrameTexts().back(), TCardSearch::kEndLine);
-  EXPECT_EQ(sim.FrameCount(), 0x7Au + 1);
+  // The search's frames end with its end line. The card it found is polled from the moment it
+  // exists, so poll frames of that card may follow, as many as the machine's pace allows.
+  const std::vector<std::string> frames = sim.FrameTexts();
+  const auto end_line = std::find(frames.begin(), frames.end(), TCardSearch::kEndLine);
+  ASSERT_NE(end_line, frames.end());
+  EXPECT_EQ(end_line - frames.begin(), 0x7A);
+  EXPECT_EQ(frames.front(), "?00010000");
+  EXPECT_EQ(*(end_line - 1), "?79010000");
+  for (auto frame = end_line + 1; frame != frames.end(); ++frame) EXPECT_EQ(frame->substr(0, 3), "?21");
   ASSERT_EQ(Node(0)->childCount(), 1);
   EXPECT_EQ(Text(Node(0, 0)->text(0)), "TDun01");
   EXPECT_EQ(Text(Node(0, 0)->text(3)), "DUN01.12");
@@ -433,6 +442,9 @@ TEST_F(ConfigWindowTest, SearchAndAddressChangeFromTheMenus) {
 
   Select(Node(0, 0));
   Ifc(0)->Items(0)->SetActive(true);
+  // Both waits end with the card's answer; their limits only stand for a card that never answers.
+  window->AddressChange().CodeWait = std::chrono::seconds(60);
+  window->AddressChange().ConfirmWait = std::chrono::seconds(60);
   dialogs.script.inputs.push_back(std::string("$40"));
   window->popModulAdrAend->trigger();
   EXPECT_EQ(Ifc(0)->Items(0)->Address, 0x40);
