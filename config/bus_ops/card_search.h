@@ -67,8 +67,8 @@ class TCardSearch {
   std::shared_ptr<TCardSearch*> self_;
 };
 
-// Firmware text as the card reported it, made fit for display: control characters dropped,
-// cut to `max_length` characters.
-std::string PlainFirmwareText(const std::string& text, std::size_t max_length);
+// Text a card sent, made fit for display: control characters and bytes that are no well-formed
+// UTF-8 dropped, cut to `max_length` characters.
+std::string PlainText(const std::string& text, std::size_t max_length = std::string::npos);
 
 }  // namespace travon
