@@ -92,6 +92,7 @@ void TAddressChange::Run(TModulsItem& item) {
   old_address_ = old_address;
   new_address_ = *new_address;
   replies_ = 0;
+  invalid_code_ = false;
   const std::uint64_t tag = ++tag_;
   const std::weak_ptr<TAddressChange*> weak = self_;
   const auto callback = [weak, tag](const std::string& request, const std::string& reply) {
@@ -108,7 +109,9 @@ void TAddressChange::Run(TModulsItem& item) {
   }
   Wait([this] { return !AddrChangeCode_.empty() || replies_ >= 1; }, std::max(CodeWait, transaction));
   if (AddrChangeCode_.empty()) {
-    if (!abort_) ShowMsg(failed + "das Modul hat keinen Code gesendet.");
+    if (abort_) return;
+    ShowMsg(failed + (invalid_code_ ? "das Modul hat einen ungültigen Code gesendet."
+                                    : "das Modul hat keinen Code gesendet."));
     return;
   }
   if (!bus_master.Enqueue("!" + Hex2(old_address) + "02" + AddrChangeCode_ + Hex2(*new_address), callback)) {
@@ -133,6 +136,11 @@ void TAddressChange::AddrChangeReply(std::uint64_t tag, const std::string& reque
   // Only the card's own answer to the address change counts: from its old or its new address.
   if (reply[0] != '#' || cc != "02" || (aa != Hex2(old_address_) && aa != Hex2(new_address_))) return;
   if (AddrChangeCode_.empty() && hh != "00") {
+    // The code goes back on the wire inside the next request: only two hexadecimal digits do.
+    if (!IsHexPair(reply, 5)) {
+      invalid_code_ = true;
+      return;
+    }
     AddrChangeCode_ = hh;
     window_.SetStatusText(0, hh);
   } else if (AddrChangeCode_.empty() || AddrChangeCode_ != hh) {

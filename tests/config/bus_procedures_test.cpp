@@ -376,6 +376,26 @@ TEST_F(AddressChangeTest, NeedsAConnectedInterfaceAndAnActiveCard) {
   EXPECT_EQ(window.busy, 0);
 }
 
+TEST_F(AddressChangeTest, ACodeThatIsNoHexadecimalPairEndsTheChangeWithAReport) {
+  // The code goes back inside the next request: "\r0" would split it into two frames.
+  for (const std::string first_reply : {"#3602\r07", "#3602G540", "#3602 540"}) {
+    SCOPED_TRACE(first_reply);
+    sim.SetReply("!36020000", first_reply);
+    ASSERT_TRUE(Connect());
+    card->SetActive(true);
+    dialogs.script.messages.clear();
+    dialogs.script.inputs.push_back(std::string("$23"));
+    sim.ClearFrames();
+    change.ChangeModuleAddress(item);
+    EXPECT_EQ(sim.FrameTexts(), std::vector<std::string>{"!36020000"});
+    EXPECT_EQ(card->Address, 0x36);
+    ASSERT_EQ(dialogs.script.messages.size(), 1u);
+    EXPECT_NE(dialogs.script.messages[0].find("ungültigen Code"), std::string::npos);
+    EXPECT_EQ(change.AddrChangeCode(), "");
+    EXPECT_EQ(window.busy, 0);
+  }
+}
+
 TEST_F(AddressChangeTest, OnlyTheCardsOwnConfirmationMovesIt) {
   // Replies that name the wrong card, command or address never move the card.
   struct Row {
