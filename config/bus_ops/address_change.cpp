@@ -16,6 +16,8 @@ namespace travon {
 
 namespace {
 
+constexpr const char* kNotConnected = "das Interface ist nicht verbunden.";
+
 // The new address typed by the user: decimal, or hexadecimal after "$"; none otherwise.
 std::optional<int> ParseAddress(const std::string& text) {
   const std::string t = Trim(text);
@@ -104,24 +106,32 @@ void TAddressChange::Run(TModulsItem& item) {
   const std::string failed = "Moduladresse " + address_text + " nicht geändert: ";
 
   if (!bus_master.Enqueue("!" + Hex2(old_address) + "020000", callback)) {
-    ShowMsg(failed + "das Interface ist nicht verbunden.");
+    ShowMsg(failed + kNotConnected);
     return;
   }
-  Wait([this] { return !AddrChangeCode_.empty() || replies_ >= 1; }, std::max(CodeWait, transaction));
+  // Each wait also ends when the interface goes off (adapter unplugged): no reply can come then.
+  Wait([this, &ifc] { return !AddrChangeCode_.empty() || replies_ >= 1 || !ifc.GetActive(); },
+       std::max(CodeWait, transaction));
   if (AddrChangeCode_.empty()) {
     if (abort_) return;
-    ShowMsg(failed + (invalid_code_ ? "das Modul hat einen ungültigen Code gesendet."
-                                    : "das Modul hat keinen Code gesendet."));
+    if (!ifc.GetActive()) {
+      ShowMsg(failed + kNotConnected);
+    } else if (invalid_code_) {
+      ShowMsg(failed + "das Modul hat einen ungültigen Code gesendet.");
+    } else {
+      ShowMsg(failed + "das Modul hat keinen Code gesendet.");
+    }
     return;
   }
   if (!bus_master.Enqueue("!" + Hex2(old_address) + "02" + AddrChangeCode_ + Hex2(*new_address), callback)) {
-    ShowMsg(failed + "das Interface ist nicht verbunden.");
+    ShowMsg(failed + kNotConnected);
     return;
   }
-  Wait([this, &card, old_address] { return card.Address != old_address || replies_ >= 2; },
+  Wait([this, &ifc, &card, old_address] { return card.Address != old_address || replies_ >= 2 || !ifc.GetActive(); },
        std::max(ConfirmWait, transaction));
   card.SetActive(false);
-  if (card.Address == old_address && !abort_) ShowMsg(failed + "das Modul hat die neue Adresse nicht bestätigt.");
+  if (card.Address != old_address || abort_) return;
+  ShowMsg(failed + (ifc.GetActive() ? "das Modul hat die neue Adresse nicht bestätigt." : kNotConnected));
 }
 
 void TAddressChange::AddrChangeReply(std::uint64_t tag, const std::string& request, const std::string& reply) {

@@ -127,21 +127,29 @@ void TCardSearch::SearchModules(TModulsList& list, TRS485IFC* ifc, int last_addr
   const auto callback = [weak, tag](const std::string& request, const std::string& reply) {
     if (const std::shared_ptr<TCardSearch*> search = weak.lock()) (*search)->SearchReply(tag, request, reply);
   };
+  // The interface went off (adapter unplugged, or switched off): no reply can come any more.
+  const auto interface_lost = [this] {
+    window_.SetStatusText(0, "");
+    window_.SetStatusText(1, "");
+    window_.AddLogLine(kInterfaceLost);
+  };
   last_address = std::clamp(last_address, 0, 255);
   std::size_t queued = 0;
   for (int address = 0; address <= last_address && !abort_; ++address) {
     window_.SetStatusText(0, "$" + Hex2(address));
-    if (!ifc->AddCommand(IdentRequest(address), callback)) return;  // the interface went off
+    if (!ifc->AddCommand(IdentRequest(address), callback)) return interface_lost();
     ++queued;
     DelayBusy(PaceMs);
   }
-  if (abort_ || !ifc->AddCommand(kEndLine, callback)) return;
+  if (abort_) return;
+  if (!ifc->AddCommand(kEndLine, callback)) return interface_lost();
   ++queued;
 
   // The bus master works through the queue while the window goes on processing its messages.
   const auto deadline = std::chrono::steady_clock::now() + WaitLimit(queued, bus_master);
   while (!end_seen_) {
-    if (abort_ || !ifc->GetActive() || std::chrono::steady_clock::now() > deadline) return;
+    if (abort_ || std::chrono::steady_clock::now() > deadline) return;
+    if (!ifc->GetActive()) return interface_lost();
     ProcessMessagesFor(std::chrono::milliseconds(10));
   }
 

@@ -21,6 +21,8 @@ class TCardSearch {
   // The request that ends a search: no card answers it, so its callback comes after the time-out.
   static constexpr const char* kEndLine = "End of Modulsuche";
   static constexpr const char* kSearchText = "Suche Module.......";
+  // The log line of a search whose interface went off before its end.
+  static constexpr const char* kInterfaceLost = "Suche abgebrochen: das Interface ist nicht mehr verbunden.";
   // Firmware texts are cut to this many characters.
   static constexpr std::size_t kMaxFirmware = 40;
 
