@@ -16,6 +16,8 @@ namespace travon {
 
 namespace {
 
+constexpr const char* kNotConnected = "das Interface ist nicht verbunden.";
+
 // The new address typed by the user: decimal, or hexadecimal after "$"; none otherwise.
 std::optional<int> ParseAddress(const std::string& text) {
   const std::string t = Trim(text);
@@ -92,6 +94,7 @@ void TAddressChange::Run(TModulsItem& item) {
   old_address_ = old_address;
   new_address_ = *new_address;
   replies_ = 0;
+  invalid_code_ = false;
   const std::uint64_t tag = ++tag_;
   const std::weak_ptr<TAddressChange*> weak = self_;
   const auto callback = [weak, tag](const std::string& request, const std::string& reply) {
@@ -103,22 +106,32 @@ void TAddressChange::Run(TModulsItem& item) {
   const std::string failed = "Moduladresse " + address_text + " nicht geändert: ";
 
   if (!bus_master.Enqueue("!" + Hex2(old_address) + "020000", callback)) {
-    ShowMsg(failed + "das Interface ist nicht verbunden.");
+    ShowMsg(failed + kNotConnected);
     return;
   }
-  Wait([this] { return !AddrChangeCode_.empty() || replies_ >= 1; }, std::max(CodeWait, transaction));
+  // Each wait also ends when the interface goes off (adapter unplugged): no reply can come then.
+  Wait([this, &ifc] { return !AddrChangeCode_.empty() || replies_ >= 1 || !ifc.GetActive(); },
+       std::max(CodeWait, transaction));
   if (AddrChangeCode_.empty()) {
-    if (!abort_) ShowMsg(failed + "das Modul hat keinen Code gesendet.");
+    if (abort_) return;
+    if (!ifc.GetActive()) {
+      ShowMsg(failed + kNotConnected);
+    } else if (invalid_code_) {
+      ShowMsg(failed + "das Modul hat einen ungültigen Code gesendet.");
+    } else {
+      ShowMsg(failed + "das Modul hat keinen Code gesendet.");
+    }
     return;
   }
   if (!bus_master.Enqueue("!" + Hex2(old_address) + "02" + AddrChangeCode_ + Hex2(*new_address), callback)) {
-    ShowMsg(failed + "das Interface ist nicht verbunden.");
+    ShowMsg(failed + kNotConnected);
     return;
   }
-  Wait([this, &card, old_address] { return card.Address != old_address || replies_ >= 2; },
+  Wait([this, &ifc, &card, old_address] { return card.Address != old_address || replies_ >= 2 || !ifc.GetActive(); },
        std::max(ConfirmWait, transaction));
   card.SetActive(false);
-  if (card.Address == old_address && !abort_) ShowMsg(failed + "das Modul hat die neue Adresse nicht bestätigt.");
+  if (card.Address != old_address || abort_) return;
+  ShowMsg(failed + (ifc.GetActive() ? "das Modul hat die neue Adresse nicht bestätigt." : kNotConnected));
 }
 
 void TAddressChange::AddrChangeReply(std::uint64_t tag, const std::string& request, const std::string& reply) {
@@ -133,6 +146,11 @@ void TAddressChange::AddrChangeReply(std::uint64_t tag, const std::string& reque
   // Only the card's own answer to the address change counts: from its old or its new address.
   if (reply[0] != '#' || cc != "02" || (aa != Hex2(old_address_) && aa != Hex2(new_address_))) return;
   if (AddrChangeCode_.empty() && hh != "00") {
+    // The code goes back on the wire inside the next request: only two hexadecimal digits do.
+    if (!IsHexPair(reply, 5)) {
+      invalid_code_ = true;
+      return;
+    }
     AddrChangeCode_ = hh;
     window_.SetStatusText(0, hh);
   } else if (AddrChangeCode_.empty() || AddrChangeCode_ != hh) {

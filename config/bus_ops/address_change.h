@@ -53,6 +53,7 @@ class TAddressChange {
   int new_address_ = -1;
   std::uint64_t tag_ = 0;
   int replies_ = 0;  // callbacks of the running change so far
+  bool invalid_code_ = false;  // the card's answer carried a code that is no hexadecimal pair
   bool running_ = false;
   bool abort_ = false;
   std::shared_ptr<TAddressChange*> self_;

@@ -10,6 +10,7 @@
 #include "config/bus_ops/stop_watch.h"
 #include "core/conversions.h"
 #include "core/main_thread.h"
+#include "core/text_codec.h"
 
 namespace travon {
 
@@ -24,20 +25,22 @@ constexpr std::chrono::milliseconds kWaitMargin{2000};
 
 }  // namespace
 
-std::string PlainFirmwareText(const std::string& text, std::size_t max_length) {
+std::string PlainText(const std::string& text, std::size_t max_length) {
   std::string out;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size() && chars < max_length;) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (c >= 0xC0) length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xC0) || i + length > text.size()) {
-      ++i;  // control character or a broken sequence
-      continue;
+    // A byte of 0x80 or more that does not start a well-formed sequence stands alone.
+    const std::size_t length = c < 0x80 ? 1 : Utf8CharSize(text, i);
+    const bool broken = c >= 0x80 && length == 1;
+    // C0 controls, DEL and the C1 controls U+0080..U+009F.
+    const bool control =
+        c < 0x20 || c == 0x7F || (c == 0xC2 && length == 2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (!broken && !control) {
+      out.append(text, i, length);
+      ++chars;
     }
-    out.append(text, i, length);
     i += length;
-    ++chars;
   }
   return out;
 }
@@ -64,6 +67,8 @@ std::optional<TCardSearch::FoundCard> TCardSearch::ParseSearchLine(const std::st
   if (close == std::string::npos || close + 1 < 10) return std::nullopt;
   const std::string body = line.substr(6, close - 6);
   const std::size_t dot = body.find('.');
+  // The address is two hexadecimal digits, nothing else.
+  if (!IsHexPair(line, 1)) return std::nullopt;
   FoundCard card;
   card.address = ParseIntDef("$" + line.substr(1, 2), -1);
   if (card.address < 0 || card.address > 255) return std::nullopt;
@@ -83,9 +88,10 @@ void TCardSearch::SearchReply(std::uint64_t tag, const std::string& request, con
     end_seen_ = true;
     return;
   }
-  if (reply.empty() || reply[0] != '#' || reply.find('[') != 5) return;
+  // Damaged replies go: an identification reply names its card by two hexadecimal digits.
+  if (reply.empty() || reply[0] != '#' || !IsHexPair(reply, 1) || reply.find('[') != 5) return;
   const std::string line = WithoutLineEnds(reply);
-  window_.AddReplyLine(line);
+  window_.AddReplyLine(PlainText(line));
   SearchReplies_.push_back(line);
 }
 
@@ -121,21 +127,29 @@ void TCardSearch::SearchModules(TModulsList& list, TRS485IFC* ifc, int last_addr
   const auto callback = [weak, tag](const std::string& request, const std::string& reply) {
     if (const std::shared_ptr<TCardSearch*> search = weak.lock()) (*search)->SearchReply(tag, request, reply);
   };
+  // The interface went off (adapter unplugged, or switched off): no reply can come any more.
+  const auto interface_lost = [this] {
+    window_.SetStatusText(0, "");
+    window_.SetStatusText(1, "");
+    window_.AddLogLine(kInterfaceLost);
+  };
   last_address = std::clamp(last_address, 0, 255);
   std::size_t queued = 0;
   for (int address = 0; address <= last_address && !abort_; ++address) {
     window_.SetStatusText(0, "$" + Hex2(address));
-    if (!ifc->AddCommand(IdentRequest(address), callback)) return;  // the interface went off
+    if (!ifc->AddCommand(IdentRequest(address), callback)) return interface_lost();
     ++queued;
     DelayBusy(PaceMs);
   }
-  if (abort_ || !ifc->AddCommand(kEndLine, callback)) return;
+  if (abort_) return;
+  if (!ifc->AddCommand(kEndLine, callback)) return interface_lost();
   ++queued;
 
   // The bus master works through the queue while the window goes on processing its messages.
   const auto deadline = std::chrono::steady_clock::now() + WaitLimit(queued, bus_master);
   while (!end_seen_) {
-    if (abort_ || !ifc->GetActive() || std::chrono::steady_clock::now() > deadline) return;
+    if (abort_ || std::chrono::steady_clock::now() > deadline) return;
+    if (!ifc->GetActive()) return interface_lost();
     ProcessMessagesFor(std::chrono::milliseconds(10));
   }
 
@@ -154,7 +168,7 @@ void TCardSearch::CreateFoundCards(TModulsList& list, TRS485IFC& ifc) {
     if (!found || ifc.FindModule(found->address) >= 0 || found->type.empty()) continue;
     TModulsItem* item = list.AddModule("T" + found->type, &ifc, found->address);
     if (item == nullptr || item->Module == nullptr) continue;
-    item->Module->Firmware = PlainFirmwareText(found->type + "." + found->version, kMaxFirmware);
+    item->Module->Firmware = PlainText(found->type + "." + found->version, kMaxFirmware);
     window_.CreateCardDialog(item);
   }
 }

@@ -21,6 +21,8 @@ class TCardSearch {
   // The request that ends a search: no card answers it, so its callback comes after the time-out.
   static constexpr const char* kEndLine = "End of Modulsuche";
   static constexpr const char* kSearchText = "Suche Module.......";
+  // The log line of a search whose interface went off before its end.
+  static constexpr const char* kInterfaceLost = "Suche abgebrochen: das Interface ist nicht mehr verbunden.";
   // Firmware texts are cut to this many characters.
   static constexpr std::size_t kMaxFirmware = 40;
 
@@ -67,8 +69,8 @@ class TCardSearch {
   std::shared_ptr<TCardSearch*> self_;
 };
 
-// Firmware text as the card reported it, made fit for display: control characters dropped,
-// cut to `max_length` characters.
-std::string PlainFirmwareText(const std::string& text, std::size_t max_length);
+// Text a card sent, made fit for display: control characters and bytes that are no well-formed
+// UTF-8 dropped, cut to `max_length` characters.
+std::string PlainText(const std::string& text, std::size_t max_length = std::string::npos);
 
 }  // namespace travon

@@ -882,6 +882,12 @@ void TfrmQuarnelConfig::popModulAdrAendClick() {
 }
 
 void TfrmQuarnelConfig::AfterBusProcedure() {
+  // The interface may have switched itself off meanwhile (adapter unplugged): the panel and the
+  // tree show its real state again.
+  if (!closed_) {
+    ShowInterface(SelectedInterface());
+    RefreshAllNodes();
+  }
   if (!close_pending_) return;
   close_pending_ = false;
   QTimer::singleShot(0, this, [this] { close(); });

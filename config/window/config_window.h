@@ -155,7 +155,8 @@ class TfrmQuarnelConfig : public QMainWindow, private ProcedureWindow {
   // Texts and images of a node from its entry.
   void RefreshNode(QTreeWidgetItem* node);
   void RefreshAllNodes();
-  // Ends a close that waited for a search or an address change.
+  // Shows the interface's state after a search or an address change, and ends a close that
+  // waited for it.
   void AfterBusProcedure();
   // Whether saving over this INI file would erase sections the load could not read.
   bool SaveWouldLoseSections(const std::string& ini_name) const;

@@ -20,6 +20,7 @@
 #include "config/bus_ops/procedure_window.h"
 #include "config/bus_ops/stop_watch.h"
 #include "core/main_thread.h"
+#include "core/text_codec.h"
 #include "tests/support/error_log.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/simulated_cards.h"
@@ -157,6 +158,9 @@ TEST_F(BusProcedureTest, SearchUsesOnlyWellFormedRepliesAtFreeAddresses) {
       {0x27, "#2701[FOO.9]", "TRS485Dummy", "FOO.9"},                 // unknown type: placeholder card
       {0x28, "#2801[dun01.x\x01y]", "TDun01", "DUN01.xy"},            // type in any case, text made plain
       {0x29, "#2901[VEX01." + std::string(60, '7') + "]", "TVex01", "VEX01." + std::string(34, '7')},
+      {0x04, std::string("#4\0" "01[VEX02.1]", 14), "", ""},         // AA "4" and a NUL, not $04
+      {0x2A, "#2A01[1.\xC3\x7F]", "TRS485Dummy", "1."},            // DEL after a lone lead byte
+      {0x2B, "#2B01[VEX02.\xC2\x85\xC3\xA4\xE2\x82]", "TVex02", "VEX02.\xC3\xA4"},  // C1 control, cut sequence
   };
   for (const Row& row : rows) {
     sim.SetReply("?" + Hex2(row.address) + "010000", row.reply);
@@ -178,7 +182,16 @@ TEST_F(BusProcedureTest, SearchUsesOnlyWellFormedRepliesAtFreeAddresses) {
     EXPECT_EQ(card->ClassName(), row.class_name);
     EXPECT_EQ(card->Firmware, row.firmware);
   }
-  EXPECT_EQ(ifc->Count(), 5);
+  EXPECT_EQ(ifc->Count(), 7);
+  // The reply pane shows the used replies as plain text, and no reply with a damaged address.
+  for (const std::string& line : window.replies) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(IsValidUtf8(line));
+    EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c >= 0 && c < 0x20; }), 0);
+    EXPECT_EQ(line.find('\x7F'), std::string::npos);
+    EXPECT_NE(line.rfind("#4", 0), 0u);
+  }
+  EXPECT_NE(std::find(window.replies.begin(), window.replies.end(), "#2A01[1.]"), window.replies.end());
 }
 
 TEST_F(BusProcedureTest, SearchDoesNothingWithoutAConnectedInterface) {
@@ -361,6 +374,26 @@ TEST_F(AddressChangeTest, NeedsAConnectedInterfaceAndAnActiveCard) {
   change.ChangeModuleAddress(ifc_item);  // not a card entry: nothing at all
   EXPECT_EQ(dialogs.script.messages.size(), 2u);
   EXPECT_EQ(window.busy, 0);
+}
+
+TEST_F(AddressChangeTest, ACodeThatIsNoHexadecimalPairEndsTheChangeWithAReport) {
+  // The code goes back inside the next request: "\r0" would split it into two frames.
+  for (const std::string first_reply : {"#3602\r07", "#3602G540", "#3602 540"}) {
+    SCOPED_TRACE(first_reply);
+    sim.SetReply("!36020000", first_reply);
+    ASSERT_TRUE(Connect());
+    card->SetActive(true);
+    dialogs.script.messages.clear();
+    dialogs.script.inputs.push_back(std::string("$23"));
+    sim.ClearFrames();
+    change.ChangeModuleAddress(item);
+    EXPECT_EQ(sim.FrameTexts(), std::vector<std::string>{"!36020000"});
+    EXPECT_EQ(card->Address, 0x36);
+    ASSERT_EQ(dialogs.script.messages.size(), 1u);
+    EXPECT_NE(dialogs.script.messages[0].find("ungültigen Code"), std::string::npos);
+    EXPECT_EQ(change.AddrChangeCode(), "");
+    EXPECT_EQ(window.busy, 0);
+  }
 }
 
 TEST_F(AddressChangeTest, OnlyTheCardsOwnConfirmationMovesIt) {

@@ -1,5 +1,6 @@
 // The configuration main window, offscreen, with the card simulator behind its interfaces.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -8,11 +9,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "bus/bus_master.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
+#include "config/bus_ops/address_change.h"
 #include "config/bus_ops/card_search.h"
 #include "config/window/config_window.h"
 #include "core/ini_file.h"
@@ -451,8 +455,15 @@ TEST_F(ConfigWindowTest, SearchAndAddressChangeFromTheMenus) {
   ASSERT_TRUE(Ifc(0)->GetActive());
   window->tbtnSuchen->trigger();
   SetProgramFolderForTesting("");
-  EXPECT_EQ(sim.FrameTexts().back(), TCardSearch::kEndLine);
-  EXPECT_EQ(sim.FrameCount(), 0x7Au + 1);
+  // The search's frames end with its end line. The card it found is polled from the moment it
+  // exists, so poll frames of that card may follow, as many as the machine's pace allows.
+  const std::vector<std::string> frames = sim.FrameTexts();
+  const auto end_line = std::find(frames.begin(), frames.end(), TCardSearch::kEndLine);
+  ASSERT_NE(end_line, frames.end());
+  EXPECT_EQ(end_line - frames.begin(), 0x7A);
+  EXPECT_EQ(frames.front(), "?00010000");
+  EXPECT_EQ(*(end_line - 1), "?79010000");
+  for (auto frame = end_line + 1; frame != frames.end(); ++frame) EXPECT_EQ(frame->substr(0, 3), "?21");
   ASSERT_EQ(Node(0)->childCount(), 1);
   EXPECT_EQ(Text(Node(0, 0)->text(0)), "TDun01");
   EXPECT_EQ(Text(Node(0, 0)->text(3)), "DUN01.12");
@@ -462,6 +473,9 @@ TEST_F(ConfigWindowTest, SearchAndAddressChangeFromTheMenus) {
 
   Select(Node(0, 0));
   Ifc(0)->Items(0)->SetActive(true);
+  // Both waits end with the card's answer; their limits only stand for a card that never answers.
+  window->AddressChange().CodeWait = std::chrono::seconds(60);
+  window->AddressChange().ConfirmWait = std::chrono::seconds(60);
   dialogs.script.inputs.push_back(std::string("$40"));
   window->popModulAdrAend->trigger();
   EXPECT_EQ(Ifc(0)->Items(0)->Address, 0x40);
@@ -493,6 +507,94 @@ TEST_F(ConfigWindowTest, ClosingDuringASearchWaitsForItsEnd) {
   EXPECT_EQ(window->BusyCount, 1);  // closing keeps the window busy
   window.reset();
   ProcessMessagesFor(std::chrono::milliseconds(20));
+}
+
+// Unplugs the simulator's adapter once the cards have received `request` (any frame when empty).
+class Unplug {
+ public:
+  Unplug(CardSimulator& sim, std::string request) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &sim, request] {
+      const std::vector<std::string> frames = sim.FrameTexts();
+      if (frames.empty() || (!request.empty() && std::find(frames.begin(), frames.end(), request) == frames.end())) {
+        return;
+      }
+      timer_.stop();
+      sim.HangUp();
+      done = true;
+    });
+    timer_.start(5);
+  }
+  bool done = false;
+
+ private:
+  QTimer timer_;
+};
+
+// After an adapter was lost during a bus procedure: the interface is off and shown so, the
+// procedure is over, and the window takes mouse input again.
+void ExpectDisconnectedAndUsable(TfrmQuarnelConfig& window, QTreeWidgetItem* other_interface) {
+  TRS485IFC* ifc = window.ModuleList().GetInterface(0);
+  EXPECT_FALSE(ifc->GetActive());
+  EXPECT_FALSE(window.chbConnect->isChecked());
+  EXPECT_TRUE(window.cboPort->isEnabled());
+  EXPECT_EQ(window.VSTModuls->topLevelItem(0)->data(0, TfrmQuarnelConfig::StateIndexRole).toInt(), 0);
+  EXPECT_FALSE(window.CardSearch().Running());
+  EXPECT_FALSE(window.AddressChange().Running());
+  EXPECT_EQ(window.BusyCount, 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // A click on the other interface shows it.
+  window.VSTModuls->scrollToItem(other_interface);
+  QTest::mouseClick(window.VSTModuls->viewport(), Qt::LeftButton, {},
+                    window.VSTModuls->visualItemRect(other_interface).center());
+  EXPECT_EQ(window.VSTModuls->currentItem(), other_interface);
+  EXPECT_EQ(Text(window.lblIFC->text()), "IFC(1) ");
+}
+
+// The adapter goes while a search started from the tool bar waits for its answers.
+TEST_F(ConfigWindowTest, AnAdapterLostDuringASearchEndsItAndSwitchesTheInterfaceOff) {
+  CardSimulator sim;  // no card answers; each address would wait for its long time-out
+  Load(ModelText({{sim.PortName(), {}, "Timeout=20000\r\n"}, {"", {}}}));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->chbConnect->click();
+  ASSERT_TRUE(Ifc(0)->GetActive());
+  window->CardSearch().PaceMs = 0;
+  Unplug unplug(sim, "");
+  QWidget* search_button = window->ToolBar1->widgetForAction(window->tbtnSuchen);
+  ASSERT_NE(search_button, nullptr);
+  QTest::mouseClick(search_button, Qt::LeftButton);
+  EXPECT_TRUE(unplug.done);
+  EXPECT_EQ(Ifc(0)->Count(), 0);
+  EXPECT_EQ(Text(window->StatusPanels[0]->text()), "");
+  const std::string log = Text(window->Memo1->toPlainText());
+  EXPECT_NE(log.find("connection lost"), std::string::npos);
+  EXPECT_NE(log.find(TCardSearch::kInterfaceLost), std::string::npos);
+  ExpectDisconnectedAndUsable(*window, Node(1));
+}
+
+// The adapter goes while an address change waits for the card's code or for its confirmation.
+TEST_F(ConfigWindowTest, AnAdapterLostDuringAnAddressChangeEndsItAndSwitchesTheInterfaceOff) {
+  for (const std::string silent_on : {"!36020000", "!36025A40"}) {
+    SCOPED_TRACE(silent_on);
+    CardSimulator sim;
+    sim.SetCard(0x36, std::make_shared<test::SimulatedVex02>());
+    sim.SetAnswer(silent_on, test::SimAnswer::Silence());
+    Load(ModelText({{sim.PortName(), {{"TVex02", "$36"}}, "Timeout=20000\r\n"}, {"", {}}}));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->chbConnect->click();
+    ASSERT_TRUE(Ifc(0)->GetActive());
+    Select(Node(0, 0));
+    dialogs.script.messages.clear();
+    dialogs.script.inputs.push_back(std::string("$40"));
+    Unplug unplug(sim, silent_on);
+    window->popModulAdrAend->trigger();
+    EXPECT_TRUE(unplug.done);
+    EXPECT_EQ(Ifc(0)->Items(0)->Address, 0x36);
+    ASSERT_EQ(dialogs.script.messages.size(), 1u);
+    EXPECT_NE(dialogs.script.messages[0].find("nicht verbunden"), std::string::npos);
+    ExpectDisconnectedAndUsable(*window, Node(1));
+  }
 }
 
 }  // namespace
