@@ -567,7 +567,7 @@ TEST_F(ConfigWindowTest, AnAdapterLostDuringASearchEndsItAndSwitchesTheInterface
   EXPECT_EQ(Ifc(0)->Count(), 0);
   EXPECT_EQ(Text(window->StatusPanels[0]->text()), "");
   const std::string log = Text(window->Memo1->toPlainText());
-  EXPECT_NE(log.find("connection lost"), std::string::npos);
+  EXPECT_NE(log.find("TCOMPORT : Verbindung verloren"), std::string::npos);
   EXPECT_NE(log.find(TCardSearch::kInterfaceLost), std::string::npos);
   ExpectDisconnectedAndUsable(*window, Node(1));
 }
