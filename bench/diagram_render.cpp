@@ -151,6 +151,15 @@ struct MemoryAroundSaves {
   }
 };
 
+// One save of the model, its time given to the benchmark as the iteration's time; returns it in ms.
+double TimedSave(benchmark::State& state, LargeDiagram& d, const ModelFolder& folder) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!SaveTheModel(d, folder)) state.SkipWithError("cannot save the model");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  state.SetIterationTime(took.count());
+  return took.count() * 1000.0;
+}
+
 // The first save of a session: the editor has drawn its picture, nothing was saved before. One
 // run only, registered first, so that no other benchmark has touched the memory or the bands.
 void BM_FirstSaveOfSession(benchmark::State& state) {
@@ -160,13 +169,7 @@ void BM_FirstSaveOfSession(benchmark::State& state) {
   MemoryAroundSaves memory;
   double ms = 0;
   for (auto _ : state) {
-    memory.Measure([&] {
-      const auto start = std::chrono::steady_clock::now();
-      if (!SaveTheModel(d, folder)) state.SkipWithError("cannot save the model");
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      ms = took.count() * 1000.0;
-      state.SetIterationTime(took.count());
-    });
+    memory.Measure([&] { ms = TimedSave(state, d, folder); });
   }
   memory.Report(state, ms);
 }
@@ -183,13 +186,7 @@ void BM_Save(benchmark::State& state) {
   MemoryAroundSaves memory;
   double slowest_ms = 0;
   for (auto _ : state) {
-    memory.Measure([&] {
-      const auto start = std::chrono::steady_clock::now();
-      if (!SaveTheModel(d, folder)) state.SkipWithError("cannot save the model");
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      slowest_ms = std::max(slowest_ms, took.count() * 1000.0);
-      state.SetIterationTime(took.count());
-    });
+    memory.Measure([&] { slowest_ms = std::max(slowest_ms, TimedSave(state, d, folder)); });
   }
   state.counters["slowest_ms"] = slowest_ms;
   memory.Report(state, slowest_ms);
