@@ -57,8 +57,10 @@ bool LiveComboBox::eventFilter(QObject* watched, QEvent* event) {
         ++list_presses_;
         break;
       case QEvent::MouseButtonDblClick:
-        // The first click of this double click is the press that opened the list.
-        if (opened_by_press_ && list_presses_ == 1) {
+        // The first click of this double click is the press that opened the list. The window
+        // system hands the list the double click in place of the second press, so the list has
+        // seen no press of its own (at most that second press, where it arrives as well).
+        if (opened_by_press_ && list_presses_ <= 1) {
           swallow_release_ = true;
           DoubleClicked();
           return true;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
@@ -397,16 +398,6 @@ TEST_F(MainWindowTest, DoubleClicksRecordWaitBlocksWithDistinctLabels) {
   EXPECT_EQ(window->PanelText(4), "FR000A03");
 }
 
-// The widget a mouse reaches at a point of the screen: while a drop-down list is open it takes
-// every click, as the window system hands them to it.
-QWidget* WidgetUnderMouse(const QPoint& global) {
-  if (QWidget* popup = QApplication::activePopupWidget()) {
-    QWidget* child = popup->childAt(popup->mapFromGlobal(global));
-    return child != nullptr ? child : popup;
-  }
-  return QApplication::widgetAt(global);
-}
-
 // The double-click interval of the application while the object lives.
 class DoubleClickInterval {
  public:
@@ -421,35 +412,46 @@ class DoubleClickInterval {
   int saved_;
 };
 
-enum class MouseStep { Move, Press, DoubleClick, Release };
+enum class MouseStep { Move, Press, Release };
 
-// Mouse steps at one point of the screen, each sent to the widget under the mouse at that moment
-// and followed by the event loop, as a person's clicks arrive.
-void MouseSteps(const QPoint& global, std::initializer_list<MouseStep> steps) {
-  for (const MouseStep step : steps) {
-    QWidget* target = WidgetUnderMouse(global);
-    ASSERT_NE(target, nullptr);
-    const QPoint at = target->mapFromGlobal(global);
-    switch (step) {
-      case MouseStep::Move: {
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(global), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        break;
-      }
-      case MouseStep::Press:
-        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
-        break;
-      case MouseStep::DoubleClick:
-        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
-        break;
-      case MouseStep::Release:
-        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
-        break;
+// A mouse as the platform delivers it: each step goes through the window system to the window
+// under the mouse (the open drop-down list's own window while it is open), stamped with its own
+// time, and the event loop follows. Qt itself makes a double click of two presses close in time
+// and hands it on as it does on a real display (the list gets the double click, not the second
+// press). The times are the events' own, so the machine's speed does not change the result.
+class PlatformMouse {
+ public:
+  PlatformMouse() : time_(QTest::lastMouseTimestamp + kApart) {}
+  ~PlatformMouse() { QTest::lastMouseTimestamp = time_ + kApart; }
+  PlatformMouse(const PlatformMouse&) = delete;
+  PlatformMouse& operator=(const PlatformMouse&) = delete;
+
+  // Steps at one point of the screen, `ms_between` apart.
+  void Steps(const QPoint& global, std::initializer_list<MouseStep> steps, int ms_between = 20) {
+    for (const MouseStep step : steps) {
+      time_ += ms_between;
+      QWidget* popup = QApplication::activePopupWidget();
+      QWidget* top = popup != nullptr ? popup : QApplication::topLevelAt(global);
+      ASSERT_NE(top, nullptr);
+      QWindow* window = top->window()->windowHandle();
+      ASSERT_NE(window, nullptr);
+      const QPointF local = window->mapFromGlobal(global);
+      const bool press = step == MouseStep::Press;
+      const QEvent::Type type = press                          ? QEvent::MouseButtonPress
+                                : step == MouseStep::Release ? QEvent::MouseButtonRelease
+                                                             : QEvent::MouseMove;
+      qt_handleMouseEvent(window, local, QPointF(global), press ? Qt::LeftButton : Qt::NoButton,
+                          step == MouseStep::Move ? Qt::NoButton : Qt::LeftButton, type, Qt::NoModifier, time_);
+      QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
   }
-}
+  // Lets more time pass than any double click spans.
+  void Pause() { time_ += kApart; }
+
+ private:
+  static constexpr int kApart = 1000000;
+  int time_;
+};
 
 // The first click of a double click opens the selector's list, which takes the second click;
 // the double click still records the selector's wait block, and a click on an item still selects.
@@ -467,10 +469,10 @@ TEST_F(MainWindowTest, ARealDoubleClickOnASelectorRecordsItsWaitBlock) {
   // However slowly the steps follow each other, the list takes them as quick clicks (it ignores
   // a release soon after it opened, until the mouse moves on).
   const DoubleClickInterval slow_clicks(600000);
+  PlatformMouse mouse;
 
   const QPoint middle = combo->mapToGlobal(combo->rect().center());
-  MouseSteps(middle, {MouseStep::Press, MouseStep::Release, MouseStep::Press, MouseStep::DoubleClick,
-                      MouseStep::Release});
+  mouse.Steps(middle, {MouseStep::Press, MouseStep::Release, MouseStep::Press, MouseStep::Release});
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].rfind(":M_", 0), 0u) << records[0];
   EXPECT_NE(records[0].find("\tLET LS = ?SENSOR(0,$0A,5)\r\n\tIF LS = 0 THEN \r\n\tGOTO M_"), std::string::npos)
@@ -480,11 +482,13 @@ TEST_F(MainWindowTest, ARealDoubleClickOnASelectorRecordsItsWaitBlock) {
 
   // One click opens the list; the mouse goes to an item, whose click selects it.
   records.clear();
-  MouseSteps(middle, {MouseStep::Press, MouseStep::Release});
+  mouse.Pause();
+  mouse.Steps(middle, {MouseStep::Press, MouseStep::Release});
   ASSERT_NE(QApplication::activePopupWidget(), nullptr);
   QAbstractItemView* list = combo->view();
   const QRect item = list->visualRect(combo->model()->index(2, 0));
-  MouseSteps(list->viewport()->mapToGlobal(item.center()), {MouseStep::Move, MouseStep::Press, MouseStep::Release});
+  mouse.Pause();
+  mouse.Steps(list->viewport()->mapToGlobal(item.center()), {MouseStep::Move, MouseStep::Press, MouseStep::Release});
   EXPECT_EQ(combo->currentText(), "FSTOP");
   EXPECT_EQ(records, std::vector<std::string>{"\t!SENSORSTOP(0,$0A,5,FSTOP)"});
 }
