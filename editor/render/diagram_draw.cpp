@@ -263,7 +263,7 @@ struct PlacedSeparator {
 }  // namespace
 
 struct DiagramBands::Index {
-  Index(const TGlMatrix& m, std::int32_t page) : matrix(m), size(DiagramImageSize(m)), pictures(m.Width) {}
+  explicit Index(const TGlMatrix& m) : matrix(m), size(DiagramImageSize(m)), pictures(m.Width) {}
   const TGlMatrix& matrix;
   QSize size;
   ElementPictures pictures;
@@ -272,7 +272,7 @@ struct DiagramBands::Index {
   long long margin = 0;
 };
 
-DiagramBands::DiagramBands(const TGlMatrix& matrix, std::int32_t page) : index_(std::make_unique<Index>(matrix, page)) {
+DiagramBands::DiagramBands(const TGlMatrix& matrix, std::int32_t page) : index_(std::make_unique<Index>(matrix)) {
   Index& x = *index_;
   if (x.size.isEmpty()) return;
   const long long w = matrix.Width;
@@ -323,38 +323,48 @@ void DiagramBands::Render(QImage& band, int top) const {
   }
 }
 
+namespace {
+
+// Runs make; a bitmap that cannot be made, or any other failure of it, is reported as the
+// bitmap export reports it. False then.
+bool ReportingBitmapFailures(const TGlMatrix& matrix, const std::function<void()>& make) {
+  try {
+    make();
+    return true;
+  } catch (const std::bad_alloc&) {
+    ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(matrix) + " kann nicht angelegt werden",
+              mkError);
+  } catch (const std::exception& e) {
+    ShowError(std::string(" TGlMatrix.Export_Bitmap(: ") + e.what(), mkError);
+  }
+  return false;
+}
+
+}  // namespace
+
 void Export_Bitmap(TGlMatrix& matrix, QImage* bitmap, std::int32_t page) {
   if (!bitmap) return;
-  try {
+  ReportingBitmapFailures(matrix, [&] {
     // The bitmap is one band from the top row down.
     const DiagramBands bands(matrix, page);
     if (!MakeDiagramImage(matrix, *bitmap)) throw std::bad_alloc();
     bands.Render(*bitmap, 0);
-  } catch (const std::bad_alloc&) {
-    ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(matrix) + " kann nicht angelegt werden",
-              mkError);
-  } catch (const std::exception& e) {
-    ShowError(std::string(" TGlMatrix.Export_Bitmap(: ") + e.what(), mkError);
-  }
+  });
 }
 
 BitmapSave SaveDiagramBmp(const TGlMatrix& matrix, std::int32_t page, const std::string& file_name,
                           std::string* error, int band_rows) {
-  try {
+  bool written = false;
+  const bool made = ReportingBitmapFailures(matrix, [&] {
     const DiagramBands bands(matrix, page);
     const QSize size = bands.Size();
     if (size.isEmpty()) throw std::bad_alloc();
-    const bool written = SaveBmp24Bands(
+    written = SaveBmp24Bands(
         file_name, size.width(), size.height(), band_rows,
         [&bands](QImage& band, int top) { bands.Render(band, top); }, error);
-    return written ? BitmapSave::Written : BitmapSave::NotWritten;
-  } catch (const std::bad_alloc&) {
-    ShowError(" TGlMatrix.Export_Bitmap(: Bitmap " + ImageSizeText(matrix) + " kann nicht angelegt werden",
-              mkError);
-  } catch (const std::exception& e) {
-    ShowError(std::string(" TGlMatrix.Export_Bitmap(: ") + e.what(), mkError);
-  }
-  return BitmapSave::NotMade;
+  });
+  if (!made) return BitmapSave::NotMade;
+  return written ? BitmapSave::Written : BitmapSave::NotWritten;
 }
 
 void DrawGrid(QPainter& painter, const TGlMatrix& matrix, const QSize& image_size) {
