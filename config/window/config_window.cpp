@@ -1002,7 +1002,8 @@ void TfrmQuarnelConfig::tbtnSaveToFileClick() {
     const std::optional<std::string> name = Dialogs().SaveFileName("Modell Speichern", ModelIniName(), "",
                                                                    {.extension = ".INI", .confirm_overwrite = true});
     if (!name) return;
-    if (SaveWouldLoseSections(ChangeFileExtNoCase(*name, ".INI"))) {
+    // The dialog gives the name that will be written, with its ".INI".
+    if (SaveWouldLoseSections(*name)) {
       ShowMsg("Das Modell wurde beim Laden nicht vollständig gelesen. Über seine eigene Datei gespeichert, "
               "wären die nicht gelesenen Abschnitte verloren. Bitte einen anderen Namen wählen.");
       continue;

@@ -31,7 +31,8 @@ void TfrmGleisMatrix::tbtnSaveClick() {
     const auto chosen = Dialogs().SaveFileName("Speichern Gleismatrix", DialogFolder() + "/" + ModelName + ".INI",
                                                kModelFilter, {.extension = ".INI", .confirm_overwrite = true});
     if (chosen) {
-      const std::string file = ChangeFileExtNoCase(*chosen, ".INI");
+      // The dialog gives the name that will be written, with its ".INI".
+      const std::string& file = *chosen;
       const std::string name = ExtractFileBaseName(file);
       if (name.empty() || FolderOf(file).empty()) {
         ShowError("Speichern: \"" + *chosen + "\" ist kein Dateiname eines Modells", mkError);
