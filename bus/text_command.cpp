@@ -7,7 +7,6 @@
 namespace travon {
 namespace {
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The text has the form of a number in one of the notations ParseIntDef reads, whatever its size.

@@ -19,8 +19,6 @@ constexpr std::array<std::string_view, 8> kFalseWords{"FALSE", "FALSCH", "NEIN",
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -231,6 +229,12 @@ bool IsBoolWord(const std::string& text) {
 bool StrOnlyChars(const std::string& text, const std::string& chars) {
   if (text.empty()) return chars.empty();
   return text.find_first_not_of(chars) == std::string::npos;
+}
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+bool IsHexPair(std::string_view text, std::size_t pos) {
+  return pos < text.size() && text.size() - pos >= 2 && IsHexDigit(text[pos]) && IsHexDigit(text[pos + 1]);
 }
 
 bool IsHexStr(const std::string& text) {

@@ -23,6 +23,10 @@ bool StrIsTrue(const std::string& text);
 bool IsBoolWord(const std::string& text);
 bool StrOnlyChars(const std::string& text, const std::string& chars);
 int ParseIntDef(const std::string& text, int def);
+// An ASCII hexadecimal digit of either case.
+bool IsHexDigit(char c);
+// Two hexadecimal digits at `pos` of the text, such as a card address or a code in a frame.
+bool IsHexPair(std::string_view text, std::size_t pos);
 bool IsHexStr(const std::string& text);
 int HexStrToIntDef(const std::string& text, int def);
 bool IsBinStr(const std::string& text);

@@ -139,14 +139,16 @@ void TAddressChange::AddrChangeReply(std::uint64_t tag, const std::string& reque
   if (tag != tag_ || ModuleUnderChange_ == nullptr) return;
   ++replies_;
   if (reply.size() < 9) return;
-  const std::string aa = reply.substr(1, 2);
+  // The fields are compared by their value: a card may write its hexadecimal digits in lower case.
+  const std::string aa = UpperCaseAscii(reply.substr(1, 2));
   const std::string cc = reply.substr(3, 2);
-  const std::string hh = reply.substr(5, 2);
-  const std::string ll = reply.substr(7, 2);
+  const std::string hh = UpperCaseAscii(reply.substr(5, 2));
+  const std::string ll = UpperCaseAscii(reply.substr(7, 2));
   // Only the card's own answer to the address change counts: from its old or its new address.
   if (reply[0] != '#' || cc != "02" || (aa != Hex2(old_address_) && aa != Hex2(new_address_))) return;
   if (AddrChangeCode_.empty() && hh != "00") {
-    // The code goes back on the wire inside the next request: only two hexadecimal digits do.
+    // The code goes back on the wire inside the next request: only two hexadecimal digits do,
+    // and they go in upper case as every request frame has them.
     if (!IsHexPair(reply, 5)) {
       invalid_code_ = true;
       return;

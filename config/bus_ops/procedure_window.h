@@ -17,12 +17,6 @@ inline std::string WithoutLineEnds(const std::string& text) {
   return out;
 }
 
-// Two hexadecimal digits at `pos` of a reply (a field such as AA or HH).
-inline bool IsHexPair(const std::string& text, std::size_t pos) {
-  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
-  return pos + 2 <= text.size() && hex(text[pos]) && hex(text[pos + 1]);
-}
-
 class ProcedureWindow {
  public:
   virtual void BeginBusy() = 0;

@@ -16,8 +16,6 @@ std::string Arguments(int ifc, int address, int channel) {
   return std::to_string(ifc) + ",$" + IntToHexSep(address, 2, "") + "," + std::to_string(channel);
 }
 
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
 std::optional<LiveCommand> OutputCommand(const std::string& hint, const char* name) {
   const int ifc = HintHex(hint, 3, -1);
   const int address = HintHex(hint, 5, 0);
@@ -39,6 +37,10 @@ std::optional<std::string> WaitBlockAt(const std::string& hint, int first, const
   if (ifc < 0 || address < 0 || channel < 0) return std::nullopt;
   return WaitBlock(label, let_text, ifc, address, channel, if_text);
 }
+
+// Two characters of the hint as they go into a request frame: its hexadecimal digits are
+// upper-case on the wire, also when the hint was written by hand in lower case.
+std::string WireChars(const std::string& hint, int pos) { return UpperCaseAscii(HintChars(hint, pos)); }
 
 }  // namespace
 
@@ -82,7 +84,7 @@ std::optional<LiveCommand> ThrottleCommand(const std::string& hint, int button_s
   LiveCommand command;
   command.ifc = HintHex(hint, 3, -1);
   command.raw = true;
-  command.text = "!" + HintChars(hint, 5) + "20" + HintChars(hint, 7) + Hex2((direction * 64 + (speed & 31)) & 0xFF);
+  command.text = "!" + WireChars(hint, 5) + "20" + WireChars(hint, 7) + Hex2((direction * 64 + (speed & 31)) & 0xFF);
   command.record = Tab() + "!FAHRSTUFE(" + Arguments(command.ifc, HintHex(hint, 5, 0), channel) + "," +
                    std::to_string(sign * speed) + ")";
   return command;
@@ -96,7 +98,7 @@ std::optional<LiveCommand> SensorStopCommand(const std::string& hint, int item_i
   LiveCommand command;
   command.ifc = HintHex(hint, 3, -1);
   command.raw = true;
-  command.text = "!" + HintChars(hint, 5) + "52" + HintChars(hint, 7) + kCodes[item];
+  command.text = "!" + WireChars(hint, 5) + "52" + WireChars(hint, 7) + kCodes[item];
   command.record = Tab() + "!SENSORSTOP(" + Arguments(command.ifc, HintHex(hint, 5, 0), HintDecimal(hint, 7, 0)) +
                    "," + kNames[item] + ")";
   return command;

@@ -396,6 +396,25 @@ TEST_F(AddressChangeTest, ACodeThatIsNoHexadecimalPairEndsTheChangeWithAReport) 
   }
 }
 
+TEST_F(AddressChangeTest, ACodeInLowerCaseGoesBackInUpperCase) {
+  // The card writes its digits in lower case; every request frame has them in upper case, and
+  // the card's confirmation counts by its value whatever the case.
+  for (const std::string confirmation : {"#3A020A3A", "#3a020a3a"}) {
+    SCOPED_TRACE(confirmation);
+    card->SetAddress(0x36);
+    sim.SetCard(0x36, nullptr);
+    sim.ClearAnswers();
+    sim.SetReply("!36020000", "#36020a00");
+    sim.SetReply("!36020A3A", confirmation);
+    ASSERT_TRUE(Connect());
+    card->SetActive(true);
+    EXPECT_EQ(Change("$3A"), (std::vector<std::string>{"!36020000", "!36020A3A"}));
+    EXPECT_EQ(window.status[0], "0A");
+    EXPECT_EQ(card->Address, 0x3A);
+    EXPECT_TRUE(dialogs.script.messages.empty());
+  }
+}
+
 TEST_F(AddressChangeTest, OnlyTheCardsOwnConfirmationMovesIt) {
   // Replies that name the wrong card, command or address never move the card.
   struct Row {

@@ -29,6 +29,7 @@
 #include "control/gui/layout_picture.h"
 #include "control/gui/live_widgets.h"
 #include "control/gui/quarnel.h"
+#include "core/conversions.h"
 #include "core/error_channel.h"
 #include "core/format_settings.h"
 #include "core/gui/speedi.h"
@@ -365,6 +366,36 @@ TEST_F(MainWindowTest, EveryLiveControlSendsItsRequestAndRecordsItsLine) {
       << window->PanelText(3).toStdString();
   EXPECT_FALSE(window->PanelText(2).isEmpty());  // the last text received on a bus
   EXPECT_EQ(Log(), "");
+}
+
+// Hints written by hand may carry lower-case hexadecimal digits; the card address and channel
+// they give go on the wire in upper case, as every request frame has them.
+TEST_F(MainWindowTest, LowerCaseHintsSendUpperCaseRequests) {
+  sims.first.SetCard(0xA0, std::make_shared<test::SimulatedDun01>());
+  model.AddInterface(sims.first.PortName(), {{"TDUN01", 0xA0}});
+  model.AddSections({
+      {"SpeediLower", {"ClassName=TSpeedi", "TopLeft=10,10", "Hint=FR00a001"}},
+      {"cboLower", {"ClassName=TComboBox", "TopLeft=50,10", "HeightWidth=21,80", "Hint=LS00a003"}},
+  });
+  model.Write();
+  MakeWindow();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->LoadModell(model.IniPath());
+  ASSERT_EQ(Log(), "");
+  std::vector<std::string> records;
+  window->OnRecord = [&](const std::string& line) { records.push_back(line); };
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+
+  QTest::mouseClick(Control<TSpeedi>("SpeediLower")->btnVor, Qt::LeftButton);
+  EXPECT_TRUE(FrameArrives(sims.first, "!A02001CE"));
+  auto* combo = Control<QComboBox>("cboLower");
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);  // "BSTOP"
+  EXPECT_TRUE(FrameArrives(sims.first, "!A0520301"));
+  EXPECT_EQ(records, (std::vector<std::string>{"\t!FAHRSTUFE(0,$A0,1,14)", "\t!SENSORSTOP(0,$A0,3,BSTOP)"}));
+  for (const std::string& frame : sims.first.FrameTexts())
+    EXPECT_EQ(frame, UpperCaseAscii(frame)) << "lower-case hexadecimal on the wire";
 }
 
 TEST_F(MainWindowTest, DoubleClicksRecordWaitBlocksWithDistinctLabels) {

@@ -190,6 +190,20 @@ TEST(ParseIntDef, BinaryHexadecimalAndDecimal) {
   for (const Case& c : cases) EXPECT_EQ(ParseIntDef(c.text, -3), c.expected) << '"' << c.text << '"';
 }
 
+TEST(HexAndBinaryTexts, TwoHexadecimalDigitsInAFrame) {
+  struct Case {
+    const char* text;
+    std::size_t pos;
+    bool pair;
+  };
+  const Case cases[] = {
+      {"#3602a5", 5, true},  {"#3602A5", 5, true},   {"#3602Af", 5, true},  {"#3602G5", 5, false},
+      {"#3602 5", 5, false}, {"#3602\r0", 5, false}, {"#3602A", 5, false},  {"#3602", 5, false},
+      {"#3602", std::string::npos, false},           {"ff", 0, true},       {"", 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsHexPair(c.text, c.pos), c.pair) << '"' << c.text << "\" at " << c.pos;
+}
+
 TEST(HexAndBinaryTexts, Recognition) {
   EXPECT_TRUE(IsHexStr("$0A"));
   EXPECT_TRUE(IsHexStr(" &H0A1B "));
