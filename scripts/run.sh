@@ -14,8 +14,9 @@ build=${BUILD_DIR:-$root/build}
 program=TravonMain
 port=""
 
+# The comment block at the top of this file, without its "# ".
 usage() {
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"
 }
 
 while [ $# -gt 0 ]; do

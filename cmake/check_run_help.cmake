@@ -1,0 +1,20 @@
+# The run script's help: its text and nothing of the script itself, and nothing is built or started.
+#   cmake -DSOURCE=<source folder> -P check_run_help.cmake
+execute_process(COMMAND bash ${SOURCE}/scripts/run.sh --help
+                RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "run.sh --help ended with ${result}: ${errors}")
+endif()
+if(NOT errors STREQUAL "")
+  message(FATAL_ERROR "run.sh --help wrote to stderr: ${errors}")
+endif()
+string(REGEX MATCH "^Starts one of the three programs" first "${help}")
+if(first STREQUAL "")
+  message(FATAL_ERROR "run.sh --help does not begin with its text:\n${help}")
+endif()
+if(NOT help MATCHES "that adapter and no simulator is started\\.\n$")
+  message(FATAL_ERROR "run.sh --help does not end with its text:\n${help}")
+endif()
+if(help MATCHES "(^|\n)(set |#|[a-z_]+\\(\\))")
+  message(FATAL_ERROR "run.sh --help shows lines of the script:\n${help}")
+endif()
