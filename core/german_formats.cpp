@@ -1,5 +1,7 @@
 #include "core/german_formats.h"
 
+#include <string>
+
 namespace travon {
 
 void GetGermanFormatSettings(TFormatSettings& settings) {
@@ -24,6 +26,21 @@ void GetGermanFormatSettings(TFormatSettings& settings) {
   settings.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
   settings.LongDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
   settings.TwoDigitYearCenturyWindow = 0;
+}
+
+std::string GermanGroupedNumber(long long value) {
+  TFormatSettings german;
+  GetGermanFormatSettings(german);
+  // The magnitude as unsigned, so the smallest value has one too.
+  const unsigned long long magnitude =
+      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  const std::string digits = std::to_string(magnitude);
+  std::string text = value < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += german.ThousandSeparator;
+    text += digits[i];
+  }
+  return text;
 }
 
 }  // namespace travon

@@ -17,6 +17,7 @@
 #include "core/conversions.h"
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
+#include "core/german_formats.h"
 #include "core/model_folder.h"
 #include "core/path_utils.h"
 #include "editor/render/control_draw.h"
@@ -298,10 +299,11 @@ void TfrmGleisMatrix::cboRasterChange() {
 void TfrmGleisMatrix::ReportRefusedCellSize(std::int32_t size) const {
   const long long width = static_cast<long long>(Matrix.Cols) * size;
   const long long height = static_cast<long long>(Matrix.Rows) * size;
-  ShowError("Rastergröße " + std::to_string(size) + " abgelehnt: " + std::to_string(Matrix.Cols) + " × " +
-                std::to_string(Matrix.Rows) + " Zellen ergäben ein Bild von " + std::to_string(width) + " × " +
-                std::to_string(height) + " Pixeln, mehr als " + std::to_string(GLMMaxImagePixels) +
-                " Pixel. Die Rastergröße bleibt " + std::to_string(Matrix.Width) + ".",
+  const auto number = [](long long value) { return GermanGroupedNumber(value); };
+  ShowError("Rastergröße " + number(size) + " abgelehnt: " + number(Matrix.Cols) + " × " + number(Matrix.Rows) +
+                " Zellen ergäben ein Bild von " + number(width) + " × " + number(height) + " = " +
+                number(width * height) + " Pixel, mehr als " + number(GLMMaxImagePixels) +
+                " Pixel. Die Rastergröße bleibt " + number(Matrix.Width) + ".",
             mkWarning);
 }
 

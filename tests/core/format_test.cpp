@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
+#include <utility>
 
 #include "core/date_time_format.h"
 #include "core/format_settings.h"
@@ -81,6 +83,21 @@ TEST(GermanFormatSettings, FillsEveryField) {
   EXPECT_EQ(s.ShortDayNames[0], "So");
   EXPECT_EQ(s.LongDayNames[6], "Samstag");
   EXPECT_EQ(s.TwoDigitYearCenturyWindow, 0);
+}
+
+TEST(GermanFormatSettings, GroupedNumbersWhateverTheProcessFormats) {
+  // The process keeps another thousands separator (the editor keeps the system's formats).
+  ASSERT_NE(FormatSettings().ThousandSeparator, '.');
+  const std::pair<long long, const char*> cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.000"},
+      {11520, "11.520"},
+      {110592000, "110.592.000"},
+      {-1234567, "-1.234.567"},
+      {std::numeric_limits<long long>::min(), "-9.223.372.036.854.775.808"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(GermanGroupedNumber(value), text) << value;
 }
 
 TEST_F(GermanFormats, DatesTimesAndNumbers) {

@@ -122,8 +122,10 @@ TEST_F(MainWindow, CellSizeIsNotBoundByTheScreenOnlyByTheMemoryAndARefusalIsRepo
   EXPECT_EQ(window->cboRaster->currentText(), "16");
   EXPECT_EQ(window->Picture().size(), QSize(120 * 16, 100 * 16));
   ASSERT_EQ(dialogs.script.messages.size(), 1u);
-  for (const char* text : {"96", "abgelehnt", "11520", "100000000"})
-    EXPECT_NE(dialogs.script.messages[0].find(text), std::string::npos) << dialogs.script.messages[0];
+  // The numbers grouped as a German reader reads them, whatever the locale.
+  EXPECT_EQ(dialogs.script.messages[0],
+            "Rastergröße 96 abgelehnt: 120 × 100 Zellen ergäben ein Bild von 11.520 × 9.600 = 110.592.000 Pixel, "
+            "mehr als 100.000.000 Pixel. Die Rastergröße bleibt 16.");
   PickRaster(window->cboRaster, "40");
   EXPECT_EQ(window->Matrix.Width, 40);
   EXPECT_EQ(dialogs.script.messages.size(), 1u);
