@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "core/file_lookup.h"
@@ -35,8 +36,10 @@ class StderrDialogProvider final : public DialogProvider {
   std::optional<std::string> OpenFileName(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }
-  std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&,
-                                          const SaveFileOptions&) override {
+
+ protected:
+  std::optional<std::string> ChooseSaveFileName(const std::string&, const std::string&, const std::string&,
+                                                const SaveNameCheck&) override {
     return std::nullopt;
   }
 };
@@ -61,6 +64,36 @@ std::string SaveTargetName(const std::string& chosen, const SaveFileOptions& opt
 
 std::string OverwriteQuestion(const std::string& file_name) {
   return "\"" + file_name + "\" ist bereits vorhanden.\nSoll die Datei ersetzt werden?";
+}
+
+std::optional<std::string> DialogProvider::SaveFileName(const std::string& caption, const std::string& path,
+                                                        const std::string& filter, const SaveFileOptions& options) {
+  std::string proposal = path;
+  for (;;) {
+    std::optional<std::string> confirmed;  // the name the open dialog already asked about
+    const SaveNameCheck may_write = [&](const std::string& chosen) {
+      if (!MayWrite(caption, chosen, options)) return false;
+      confirmed = chosen;
+      return true;
+    };
+    const std::optional<std::string> chosen = ChooseSaveFileName(caption, proposal, filter, may_write);
+    if (!chosen) return std::nullopt;
+    if (chosen == confirmed || MayWrite(caption, *chosen, options)) return SaveTargetName(*chosen, options);
+    proposal = *chosen;  // No: back to the dialog with the name as it was chosen
+  }
+}
+
+bool DialogProvider::AskReplace(const std::string& caption, const std::string& file_name) {
+  return Ask(caption, OverwriteQuestion(file_name), MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+bool DialogProvider::MayWrite(const std::string& caption, const std::string& chosen, const SaveFileOptions& options) {
+  if (!options.confirm_overwrite || chosen.empty()) return true;
+  // The file that will be written, with the spelling it has in its folder.
+  const std::filesystem::path written = FindFileNoCase(SaveTargetName(chosen, options));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(written, error)) return true;
+  return AskReplace(caption, written.filename().string());
 }
 
 DialogProvider& Dialogs() {

@@ -3,6 +3,7 @@
 // Programs install a Qt implementation; tests install one that answers from a script.
 // Without one, messages go to stderr and questions get their default answer.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,10 +43,11 @@ class DialogProvider {
   // File dialogs. filter is in Qt's form ("Model (*.ini);;All files (*)"). Nothing when cancelled.
   virtual std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                                   const std::string& filter) = 0;
-  // The save dialog returns the name that will be written (SaveTargetName of the chosen one).
-  virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
-                                                  const std::string& filter,
-                                                  const SaveFileOptions& options = SaveFileOptions{}) = 0;
+  // The save dialog of every provider: the name that will be written (SaveTargetName of the
+  // chosen one), or nothing when cancelled. When the options ask for it, the user is asked before
+  // an existing file of that name (in any case) is replaced; No goes back to the dialog.
+  std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
+                                          const std::string& filter, const SaveFileOptions& options = {});
   // Open dialog in which several files can be chosen, in the dialog's order; nothing when
   // cancelled. Without an own implementation it is the one-file dialog.
   virtual std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
@@ -54,6 +56,21 @@ class DialogProvider {
     if (!one) return std::nullopt;
     return std::vector<std::string>{*one};
   }
+
+ protected:
+  // Whether a name chosen in the save dialog may be written; asks the user when it would replace
+  // a file. A dialog that calls it before it closes keeps the user in it on No.
+  using SaveNameCheck = std::function<bool(const std::string& chosen)>;
+  // The provider's own save dialog: the name as chosen there, or nothing when cancelled. The
+  // question before a file is replaced is SaveFileName's; a dialog may ask it while it is still
+  // open through may_write, and is then not asked again for that name.
+  virtual std::optional<std::string> ChooseSaveFileName(const std::string& caption, const std::string& path,
+                                                        const std::string& filter, const SaveNameCheck& may_write) = 0;
+  // The question before the file file_name (shown as given) is replaced; true for Yes.
+  virtual bool AskReplace(const std::string& caption, const std::string& file_name);
+
+ private:
+  bool MayWrite(const std::string& caption, const std::string& chosen, const SaveFileOptions& options);
 };
 
 // The provider in force (a stderr fallback when none is installed).

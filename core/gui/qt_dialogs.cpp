@@ -7,9 +7,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <utility>
-
-#include "core/file_lookup.h"
+#include <functional>
 
 namespace travon {
 
@@ -23,30 +21,23 @@ QString Caption(const std::string& caption) {
   return caption.empty() ? QApplication::applicationName() : Q(caption);
 }
 
-// The save dialog asks about the file that will really be written: the chosen name with the
-// program's extension, looked up without case as the programs look model files up. Qt's own
-// question would ask about the typed name only, so it is switched off.
+// The save dialog asks, while it is still open, whether the chosen name may be written (the
+// question is the provider's, about the file that will really be written); No keeps the dialog
+// open. Qt's own question would ask about the typed name only, so it is switched off.
 class SaveDialog : public QFileDialog {
  public:
-  SaveDialog(const QString& caption, const QString& path, SaveFileOptions options)
-      : QFileDialog(nullptr, caption, path), options_(std::move(options)) {
+  SaveDialog(const QString& caption, const QString& path, const std::function<bool(const std::string&)>& may_write)
+      : QFileDialog(nullptr, caption, path), may_write_(may_write) {
     setOption(DontConfirmOverwrite);
   }
   void accept() override {
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && options_.confirm_overwrite && !QFileInfo(files.front()).isDir()) {
-      const std::string written = FindFileNoCase(SaveTargetName(files.front().toStdString(), options_));
-      const QFileInfo target(QString::fromStdString(written));
-      if (target.exists() && target.isFile() &&
-          QMessageBox::warning(this, windowTitle(), Q(OverwriteQuestion(target.fileName().toStdString())),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    }
+    if (files.size() == 1 && !QFileInfo(files.front()).isDir() && !may_write_(files.front().toStdString())) return;
     QFileDialog::accept();
   }
 
  private:
-  SaveFileOptions options_;
+  const std::function<bool(const std::string&)>& may_write_;
 };
 
 // File dialogs of our own (not the desktop's): their name filters match without case. A file
@@ -149,16 +140,22 @@ std::optional<std::vector<std::string>> QtDialogProvider::OpenFileNames(const st
   return RunFileDialogFiles(dialog, filter);
 }
 
-std::optional<std::string> QtDialogProvider::SaveFileName(const std::string& caption, const std::string& path,
-                                                          const std::string& filter, const SaveFileOptions& options) {
+std::optional<std::string> QtDialogProvider::ChooseSaveFileName(const std::string& caption, const std::string& path,
+                                                                const std::string& filter,
+                                                                const SaveNameCheck& may_write) {
   if (!HaveApplication()) return std::nullopt;
-  SaveDialog dialog(Caption(caption), Q(path), options);
+  SaveDialog dialog(Caption(caption), Q(path), may_write);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   const QFileInfo proposed(Q(path));
-  const auto chosen = RunFileDialog(dialog, filter, proposed.isDir() ? QString() : proposed.fileName());
-  if (!chosen) return std::nullopt;
-  return SaveTargetName(*chosen, options);
+  return RunFileDialog(dialog, filter, proposed.isDir() ? QString() : proposed.fileName());
+}
+
+bool QtDialogProvider::AskReplace(const std::string& caption, const std::string& file_name) {
+  if (!HaveApplication()) return DialogProvider::AskReplace(caption, file_name);
+  // Over the save dialog while it is open; No is the answer of Enter and of closing the box.
+  return QMessageBox::warning(QApplication::activeModalWidget(), Caption(caption), Q(OverwriteQuestion(file_name)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::unique_ptr<ScopedDialogProvider> InstallQtDialogs() {

@@ -15,10 +15,13 @@ class QtDialogProvider final : public DialogProvider {
                                         const std::string& value) override;
   std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                           const std::string& filter) override;
-  std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
-                                          const std::string& filter, const SaveFileOptions& options) override;
   std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
                                                         const std::string& filter) override;
+
+ protected:
+  std::optional<std::string> ChooseSaveFileName(const std::string& caption, const std::string& path,
+                                                const std::string& filter, const SaveNameCheck& may_write) override;
+  bool AskReplace(const std::string& caption, const std::string& file_name) override;
 };
 
 // Installs the Qt dialogs for as long as the returned object lives. Call it after the

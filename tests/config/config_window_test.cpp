@@ -291,7 +291,9 @@ TEST_F(ConfigWindowTest, SavedHinweisAndForeignSectionsSurviveAReload) {
   Node(0)->setText(TfrmQuarnelConfig::colHinweis, "Dachboden");
   window->edDescr->setText("Neu");
   dialogs.script.inputs.push_back(folder / "x.txt");
+  dialogs.script.answers.push_back(MsgResult::Yes);
   window->tbtnSaveToFile->trigger();
+  EXPECT_EQ(dialogs.script.questions.back(), OverwriteQuestion("x.INI"));
   EXPECT_FALSE(std::filesystem::exists(folder / "x.txt"));
   EXPECT_EQ(window->ModelName, "x");
 
@@ -351,6 +353,7 @@ TEST_F(ConfigWindowTest, AModelReadOnlyInPartIsNeverSavedOverItsOwnFile) {
 
   // The user picks the model's own file first, is told why not, then picks another name.
   dialogs.script.inputs = {folder / "M.INI", folder / "Z.INI"};
+  dialogs.script.answers = {MsgResult::Yes};  // replace it: asked about M.INI, Z.INI is new
   dialogs.script.messages.clear();
   window->tbtnSaveToFile->trigger();
   ASSERT_EQ(dialogs.script.messages.size(), 1u);

@@ -47,8 +47,10 @@ TEST_F(ModelExchange, ModelSavedByTheEditorLoadsInTheControlProgram) {
   edit(640, 100, "Bezeichnung", "Licht");
   ASSERT_TRUE(dialogs.script.messages.empty());
   dialogs.script.inputs.push_back(ModelFolder() + "/Modell1.INI");
+  dialogs.script.answers.push_back(MsgResult::Yes);  // the default model is there
   window->tbtnSave->trigger();
   ASSERT_TRUE(dialogs.script.messages.empty());
+  ASSERT_TRUE(dialogs.script.answers.empty());
 
   TfrmQuarnel main_window;
   main_window.ShutdownPause = std::chrono::milliseconds(0);

@@ -74,10 +74,24 @@ std::string ReplaceAllText(std::string text, const std::string& from, const std:
 
 class SaveLoad : public EditorTest {
  protected:
-  // Saves through the save button, the dialog answering with file.
+  // Saves through the save button, the dialog answering with file; no model is replaced, so
+  // nothing is asked.
   void SaveAs(const std::string& file) {
+    const std::size_t asked = dialogs.script.questions.size();
     dialogs.script.inputs.push_back(file);
     window->tbtnSave->trigger();
+    EXPECT_EQ(dialogs.script.questions.size(), asked) << file;
+  }
+  // The same over an existing model: the question before it is replaced names its ".INI" and is
+  // answered Yes.
+  void SaveOver(const std::string& file) {
+    const std::size_t asked = dialogs.script.questions.size();
+    dialogs.script.answers.push_back(MsgResult::Yes);
+    dialogs.script.inputs.push_back(file);
+    window->tbtnSave->trigger();
+    ASSERT_EQ(dialogs.script.questions.size(), asked + 1) << file;
+    EXPECT_EQ(dialogs.script.questions.back(),
+              OverwriteQuestion(std::filesystem::path(file).stem().string() + ".INI"));
   }
   std::string Model(const std::string& name) const { return folder / name; }
 };
@@ -123,7 +137,7 @@ TEST_F(SaveLoad, SavedFilesAreByteExact) {
                "[Settings_IFK0]\r\nPort=/dev/ttyUSB0\r\n\r\n");
   window->LoadModell(folder / "Anlage/Anlage.INI");
   BuildEveryKind(window->Matrix);
-  SaveAs(folder / "Anlage/Anlage.INI");
+  SaveOver(folder / "Anlage/Anlage.INI");
   ASSERT_TRUE(dialogs.script.messages.empty());
   for (const char* name : {"Anlage.INI", "Anlage.GLM", "Anlage.GA1"}) {
     const std::string saved = ReplaceAllText(ReadFile(folder / ("Anlage/" + std::string(name))), folder.Path(), "@FOLDER@");
@@ -241,14 +255,14 @@ TEST_F(SaveLoad, TheSaveDialogAsksBeforeTheModelTypedWithoutExtensionIsReplaced)
 TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {
   BuildEveryKind(window->Matrix);
   const std::string ini = ModelFolder() + "/Modell1.INI";
-  SaveAs(ini);
+  SaveOver(ini);
   ASSERT_TRUE(dialogs.script.messages.empty());
   const std::string old_ini = ReadFile(ini), old_glm = ReadFile(ModelFolder() + "/Modell1.GLM");
 
   // The track-section table cannot be written: nothing of the model changes.
   std::filesystem::create_directory(ModelFolder() + "/.Modell1.saving.GA1");
   window->tbtnNewMatrix->trigger();
-  SaveAs(ini);
+  SaveOver(ini);
   ASSERT_EQ(dialogs.script.messages.size(), 1u);
   EXPECT_NE(dialogs.script.messages[0].find("Modell1.GA1"), std::string::npos) << dialogs.script.messages[0];
   EXPECT_EQ(ReadFile(ini), old_ini);
@@ -257,7 +271,7 @@ TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {
 
   // "Neu" then a save empties the diagram, the control sections and the table.
   std::filesystem::remove(ModelFolder() + "/.Modell1.saving.GA1");
-  SaveAs(ini);
+  SaveOver(ini);
   TMemIniFile saved(ini);
   EXPECT_FALSE(saved.SectionExists("lbl1001"));
   EXPECT_TRUE(saved.SectionExists(""));  // the root section made at the first start stays
@@ -314,7 +328,11 @@ class DamagedModel : public SaveLoad {
   void MakeModel(const std::string& model_folder, const std::string& name) {
     std::filesystem::create_directories(model_folder);
     BuildEveryKind(window->Matrix);
-    SaveAs(model_folder + "/" + name + ".INI");
+    const std::string ini = model_folder + "/" + name + ".INI";
+    if (std::filesystem::exists(ini))
+      SaveOver(ini);
+    else
+      SaveAs(ini);
     for (const std::string& m : dialogs.script.messages) ADD_FAILURE() << m;
   }
   void Damage(const std::string& glm_file, const struct Damage& damage) {
@@ -326,7 +344,7 @@ class DamagedModel : public SaveLoad {
     dialogs.script.inputs.push_back(std::nullopt);
     window->tbtnSave->trigger();
     const std::string proposed = dialogs.script.save_proposals.back();
-    SaveAs(proposed);
+    SaveOver(proposed);
     return proposed;
   }
   void LoadThroughButton(const std::string& file) {
@@ -369,7 +387,7 @@ TEST_F(DamagedModel, LoadedWhileAnotherModelIsOpenItsFilesAreNotSavedOver) {
     EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
 
     // Chosen by hand, the damaged model's files are refused with a report naming them.
-    SaveAs(bad + "/Kaputt.ini");
+    SaveOver(bad + "/Kaputt.ini");
     ExpectOneReport({bad + "/Kaputt.INI", bad + "/Kaputt.GLM", bad + "/Kaputt.bmp", bad + "/Kaputt.GA1"});
     EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
     EXPECT_EQ(window->ModelName, "Gut");
@@ -411,6 +429,30 @@ TEST_F(DamagedModel, FreshlyStartedEditorDoesNotSaveOverTheDamagedModel) {
     EXPECT_EQ(ModelFiles(ModelFolder(), "Modell1"), default_files);
     std::filesystem::remove_all(ModelFolder());
   }
+}
+
+// The question before a model is replaced belongs to every save dialog, also to one that does not
+// ask by itself (here the scripted one): it names the ".INI" that will be written, and No goes back
+// to the dialog with the name as typed.
+TEST_F(SaveLoad, SavingOverAModelAsksFirstAndNoGoesBackToTheDialog) {
+  BuildEveryKind(window->Matrix);
+  const auto before = ModelFiles(ModelFolder(), "Modell1");
+  ASSERT_EQ(before.size(), 1u);  // the INI file made at the first start
+  dialogs.script.inputs = {ModelFolder() + "/Modell1", std::nullopt};
+  dialogs.script.answers = {MsgResult::No};
+  window->tbtnSave->trigger();
+  EXPECT_EQ(dialogs.script.questions, std::vector<std::string>{OverwriteQuestion("Modell1.INI")});
+  ASSERT_EQ(dialogs.script.save_proposals.size(), 2u);
+  EXPECT_EQ(dialogs.script.save_proposals[1], ModelFolder() + "/Modell1");
+  EXPECT_EQ(ModelFiles(ModelFolder(), "Modell1"), before);
+
+  dialogs.script.inputs = {ModelFolder() + "/Modell1"};
+  dialogs.script.answers = {MsgResult::Yes};
+  window->tbtnSave->trigger();
+  EXPECT_EQ(dialogs.script.questions.size(), 2u);
+  EXPECT_EQ(ModelFiles(ModelFolder(), "Modell1").size(), 4u);
+  EXPECT_NE(ReadFile(ModelFolder() + "/Modell1.INI").find("[lbl1001]"), std::string::npos);
+  EXPECT_TRUE(dialogs.script.messages.empty());
 }
 
 }  // namespace

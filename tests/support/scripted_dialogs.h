@@ -42,14 +42,6 @@ class ScriptedDialogProvider final : public DialogProvider {
   std::optional<std::string> OpenFileName(const std::string&, const std::string&, const std::string&) override {
     return Next(script_.inputs, std::optional<std::string>());
   }
-  // Answers with the name that will be written, as the real dialog does; records the proposed path.
-  std::optional<std::string> SaveFileName(const std::string&, const std::string& path, const std::string&,
-                                          const SaveFileOptions& options) override {
-    script_.save_proposals.push_back(path);
-    std::optional<std::string> chosen = Next(script_.inputs, std::optional<std::string>());
-    if (chosen) chosen = SaveTargetName(*chosen, options);
-    return chosen;
-  }
   std::optional<std::vector<std::string>> OpenFileNames(const std::string& caption, const std::string& folder,
                                                         const std::string& filter) override {
     if (script_.file_lists.empty()) return DialogProvider::OpenFileNames(caption, folder, filter);
@@ -57,6 +49,15 @@ class ScriptedDialogProvider final : public DialogProvider {
     script_.file_lists.pop_front();
     if (files.empty()) return std::nullopt;
     return files;
+  }
+
+ protected:
+  // Chooses the next input as typed; records the proposed path. The question before a file is
+  // replaced comes from the provider's base as one of the questions of Ask.
+  std::optional<std::string> ChooseSaveFileName(const std::string&, const std::string& path, const std::string&,
+                                                const SaveNameCheck&) override {
+    script_.save_proposals.push_back(path);
+    return Next(script_.inputs, std::optional<std::string>());
   }
 
  private:
