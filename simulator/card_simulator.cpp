@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "core/main_thread.h"
 
@@ -106,6 +107,19 @@ void CardSimulator::SetCard(int address, std::shared_ptr<SimulatedCard> card) {
 void CardSimulator::SetResponder(Responder responder) {
   std::lock_guard lock(lock_);
   responder_ = std::move(responder);
+}
+
+void CardSimulator::RemoveResponderAndWait() {
+  Responder removed;
+  {
+    std::lock_guard lock(lock_);
+    removed = std::exchange(responder_, nullptr);
+  }
+  removed = nullptr;  // let go outside the lock: what it holds may use the simulator
+  WaitRunningJobs([this] {
+    std::lock_guard lock(lock_);
+    return responder_calls_ == 0;
+  });
 }
 
 void CardSimulator::SetRecordFrames(bool record) {
@@ -213,14 +227,29 @@ void CardSimulator::HandleLine(const std::string& line) {
 
 std::optional<SimAnswer> CardSimulator::AnswerFor(const std::string& request) {
   std::shared_ptr<SimulatedCard> card;
+  // Counts a call of the responder from taking it until its copy below is gone, so that
+  // RemoveResponderAndWait can tell when nothing of it runs any more.
+  struct ResponderCall {
+    CardSimulator* sim = nullptr;
+    ~ResponderCall() {
+      if (sim == nullptr) return;
+      std::lock_guard lock(sim->lock_);
+      --sim->responder_calls_;
+    }
+  } call;
   Responder responder;
   {
     std::lock_guard lock(lock_);
     const auto row = table_.find(request);
     if (row != table_.end()) return row->second;
     const auto found = cards_.find(RequestAddress(request));
-    if (found != cards_.end()) card = found->second;
-    responder = responder_;
+    if (found != cards_.end()) {
+      card = found->second;
+    } else if (responder_) {
+      responder = responder_;
+      ++responder_calls_;
+      call.sim = this;
+    }
   }
   if (card) {
     std::optional<SimAnswer> answer = card->Respond(request);

@@ -73,6 +73,11 @@ class CardSimulator {
   void SetCard(int address, std::shared_ptr<SimulatedCard> card);
   // Asked for every request that neither the table nor a card answers.
   void SetResponder(Responder responder);
+  // Takes the responder away and returns only once no call of it is running any more: from
+  // then on nothing it captured is touched again, so it may go. On the main thread it runs
+  // main-thread jobs meanwhile (a responder may wait for the main thread); never called from
+  // inside a responder.
+  void RemoveResponderAndWait();
 
   // Frames are recorded unless switched off (a long-running simulator keeps none).
   void SetRecordFrames(bool record);
@@ -108,6 +113,7 @@ class CardSimulator {
   std::map<std::string, SimAnswer> table_;
   std::map<int, std::shared_ptr<SimulatedCard>> cards_;
   Responder responder_;
+  int responder_calls_ = 0;  // calls of a responder taken out of responder_ still running
   std::vector<SimFrame> frames_;
   bool record_frames_ = true;
   std::mutex write_lock_;

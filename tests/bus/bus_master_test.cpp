@@ -62,6 +62,23 @@ class BusMasterTest : public ::testing::Test {
   TBusCallback Recorder() {
     return [this](const std::string& request, const std::string& reply) { replies.emplace_back(request, reply); };
   }
+  // For a test whose serial line or responder refers to its own locals, declared after them: on
+  // every way out of the test, an assertion's early return too, it switches the bus off, gives it
+  // its port back and removes the responder, waiting for a call of it still running, so that no
+  // other thread touches those locals once they go.
+  [[nodiscard]] auto StopUsingLocalsOnExit() {
+    struct Stop {
+      BusMasterTest& test;
+      ~Stop() {
+        if (test.bus) {
+          test.bus->SetActive(false);
+          test.bus->SetSerialLine(nullptr);
+        }
+        test.sim.RemoveResponderAndWait();
+      }
+    };
+    return Stop{*this};
+  }
 
   CardSimulator sim;
   ErrorLog errors;
@@ -452,6 +469,7 @@ TEST_P(BusTimingTest, DtrReturnsOnlyAfterTheLastBitHasLeftTheWire) {
   const TimingCase c = GetParam();
   AnswerAll();
   RecordingSerialLine line(bus->Port);
+  const auto stop = StopUsingLocalsOnExit();
   line.SetTakeDelay(c.take_delay);
   bus->SetSerialLine(&line);
   bus->SetBaud(c.baud);
@@ -521,6 +539,7 @@ TEST_P(BusStallTest, ATimeOutIsDecidedByWhenTheReplyReachedThePort) {
     return std::nullopt;
   };
   std::atomic<bool> answered{false};
+  const auto stop = StopUsingLocalsOnExit();
   sim.SetResponder([&](const std::string& r) -> std::optional<SimAnswer> {
     if (c.answer == CardAnswer::AfterTheTimeOut) {
       // Only once the time-out has passed.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "bus/com_port.h"
 #include "tests/bus/bus_test_helpers.h"
 
@@ -58,6 +62,39 @@ TEST_F(CardSimulatorTest, AnswersFromTableCardsAndResponderInThatOrder) {
   EXPECT_EQ(Ask("?22200000\r", false), "(none)");
   sim.SetAnswer("?23200000", SimAnswer::Reply("#23200001", std::chrono::milliseconds(50)));
   EXPECT_EQ(Ask("?23200000\r"), "#23200001\r\n");
+}
+
+// A test whose responder uses its locals removes it before they go: the removal returns only
+// once a call still running on the simulator's thread has ended, and no later request calls it.
+TEST_F(CardSimulatorTest, RemovingTheResponderWaitsForACallStillRunning) {
+  struct Call {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> gate{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> calls{0};
+  };
+  const auto call = std::make_shared<Call>();
+  sim.SetResponder([call](const std::string& r) -> std::optional<SimAnswer> {
+    ++call->calls;
+    call->entered = true;
+    const auto bound = std::chrono::steady_clock::now() + kWaitBound;
+    while (!call->gate && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    call->finished = true;
+    return SimAnswer::Reply("#" + r.substr(1, 4) + "0000");
+  });
+  port.SendString("?22200000\r");
+  ASSERT_TRUE(WaitFor([&] { return call->entered.load(); }));
+  // Opens the gate a little later, from another thread; joined before the test's objects go.
+  std::jthread opener([call] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    call->gate = true;
+  });
+  sim.RemoveResponderAndWait();
+  EXPECT_TRUE(call->finished);
+  ASSERT_TRUE(WaitFor([&] { return !received.empty(); }));  // the answer of the call that ran
+  EXPECT_EQ(Ask("?22200000\r", false), "(none)");
+  EXPECT_EQ(call->calls, 1);
 }
 
 TEST_F(CardSimulatorTest, RecordsFramesAndSkipsThePrefixLine) {
