@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 
 #include "core/error_channel.h"
 #include "tests/support/modal_user.h"
@@ -33,6 +34,15 @@ void WhenModalShown(std::function<void(QWidget*)> handle, QObject* owner = qApp)
     handle(modal);
   });
   timer->start();
+}
+
+// Makes an empty file of each name in the folder; false when one cannot be made.
+bool MakeEmptyFiles(const QTemporaryDir& folder, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+  }
+  return true;
 }
 
 TEST(QtDialogs, ShowErrorWithoutHookShowsTheMessageInAMessageBox) {
@@ -65,10 +75,7 @@ TEST(QtDialogs, QuestionsReturnTheButtonChosenAndEscapeGivesTheSafeAnswer) {
 TEST(QtDialogs, OpenFileDialogMatchesExtensionsInEitherCase) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  for (const char* name : {"MODELL.INI", "anlage.ini", "notiz.txt"}) {
-    QFile file(folder.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  ASSERT_TRUE(MakeEmptyFiles(folder, {"MODELL.INI", "anlage.ini", "notiz.txt"}));
   auto installed = InstallQtDialogs();
   QStringList listed;
   WhenModalShown([&](QWidget* modal) {
@@ -107,10 +114,7 @@ TEST(QtDialogs, OpenFileDialogMatchesExtensionsInEitherCase) {
 TEST(QtDialogs, SaveDialogKeepsTheProposedNameAndAsksBeforeReplacingAFileOfAnyCase) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  {
-    QFile file(folder.filePath("Modell1.INI"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  ASSERT_TRUE(MakeEmptyFiles(folder, {"Modell1.INI"}));
   auto installed = InstallQtDialogs();
   struct Round {
     QString typed;      // the name typed over the proposed one (empty: the proposal taken)
@@ -187,10 +191,7 @@ TEST(QtDialogs, SaveDialogAsksAboutTheFileThatWillBeWritten) {
   };
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  for (const char* name : {"Anlage.INI", "Anlage.GLM", "Notiz.TXT"}) {
-    QFile file(folder.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  ASSERT_TRUE(MakeEmptyFiles(folder, {"Anlage.INI", "Anlage.GLM", "Notiz.TXT"}));
   auto installed = InstallQtDialogs();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
