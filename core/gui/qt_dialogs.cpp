@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace travon {
 
@@ -26,8 +27,8 @@ QString Caption(const std::string& caption) {
 // open. Qt's own question would ask about the typed name only, so it is switched off.
 class SaveDialog : public QFileDialog {
  public:
-  SaveDialog(const QString& caption, const QString& path, const std::function<bool(const std::string&)>& may_write)
-      : QFileDialog(nullptr, caption, path), may_write_(may_write) {
+  SaveDialog(const QString& caption, const QString& path, std::function<bool(const std::string&)> may_write)
+      : QFileDialog(nullptr, caption, path), may_write_(std::move(may_write)) {
     setOption(DontConfirmOverwrite);
   }
   void accept() override {
@@ -37,7 +38,8 @@ class SaveDialog : public QFileDialog {
   }
 
  private:
-  const std::function<bool(const std::string&)>& may_write_;
+  // A copy of its own: the check handed in may be a temporary.
+  const std::function<bool(const std::string&)> may_write_;
 };
 
 // File dialogs of our own (not the desktop's): their name filters match without case. A file
