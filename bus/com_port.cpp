@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "bus/comm_thread.h"
+#include "core/conversions.h"
 #include "core/error_channel.h"
 
 namespace travon {
@@ -31,17 +32,8 @@ bool ParseTerminatorCode(const std::string& text, int& value) {
   long v = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    v = v * base + digit;
+    if (base == 16 ? !IsHexDigit(c) : (c < '0' || c > '9')) return false;
+    v = v * base + HexDigitValue(c);
     if (v > 255) return false;
   }
   value = static_cast<int>(v);

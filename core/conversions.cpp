@@ -19,12 +19,6 @@ constexpr std::array<std::string_view, 8> kFalseWords{"FALSE", "FALSCH", "NEIN",
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return c - 'a' + 10;
-}
-
 bool IsWord(std::string_view upper, const auto& words) {
   return std::find(words.begin(), words.end(), upper) != words.end();
 }
@@ -113,7 +107,7 @@ bool ReadInt64(std::string_view t, long long& value) {
     const char c = t[i];
     int digit;
     if (base == 10 && IsDigit(c)) digit = c - '0';
-    else if (base == 16 && IsHexDigit(c)) digit = HexValue(c);
+    else if (base == 16 && IsHexDigit(c)) digit = HexDigitValue(c);
     else return false;
     if (magnitude > (kLimit - static_cast<unsigned>(digit)) / static_cast<unsigned>(base)) return false;
     magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
@@ -232,6 +226,13 @@ bool StrOnlyChars(const std::string& text, const std::string& chars) {
 }
 
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int HexDigitValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 bool IsHexPair(std::string_view text, std::size_t pos) {
   return pos < text.size() && text.size() - pos >= 2 && IsHexDigit(text[pos]) && IsHexDigit(text[pos + 1]);

@@ -25,6 +25,8 @@ bool StrOnlyChars(const std::string& text, const std::string& chars);
 int ParseIntDef(const std::string& text, int def);
 // An ASCII hexadecimal digit of either case.
 bool IsHexDigit(char c);
+// The value of a hexadecimal digit (0 to 15); -1 for any other character.
+int HexDigitValue(char c);
 // Two hexadecimal digits at `pos` of the text, such as a card address or a code in a frame.
 bool IsHexPair(std::string_view text, std::size_t pos);
 bool IsHexStr(const std::string& text);

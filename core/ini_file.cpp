@@ -48,17 +48,8 @@ bool ParseIniInteger(std::string_view text, int& value) {
   if (text.empty()) return false;
   std::uint64_t n = 0;
   for (const char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    n = n * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (hex ? !IsHexDigit(c) : (c < '0' || c > '9')) return false;
+    n = n * (hex ? 16 : 10) + static_cast<std::uint64_t>(HexDigitValue(c));
     if (n > 0xFFFFFFFFull) return false;
   }
   std::int64_t signed_value;

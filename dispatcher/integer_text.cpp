@@ -2,15 +2,14 @@
 
 #include <limits>
 
+#include "core/conversions.h"
+
 namespace travon {
 
 namespace {
 
 int DigitValue(char c, int base) {
-  int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  const int v = HexDigitValue(c);
   return v < base ? v : -1;
 }
 

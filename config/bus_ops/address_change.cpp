@@ -1,5 +1,6 @@
 #include "config/bus_ops/address_change.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "bus/base_modul.h"
@@ -24,10 +25,8 @@ std::optional<int> ParseAddress(const std::string& text) {
   if (t.empty()) return std::nullopt;
   const bool hex = t[0] == '$';
   const std::string digits = hex ? t.substr(1) : t;
-  if (digits.empty() || digits.size() > 8 ||
-      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
+  const auto is_digit = [hex](char c) { return hex ? IsHexDigit(c) : c >= '0' && c <= '9'; };
+  if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), is_digit)) return std::nullopt;
   return static_cast<int>(std::stol(digits, nullptr, hex ? 16 : 10));
 }
 
