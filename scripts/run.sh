@@ -76,10 +76,12 @@ if [ "$program" = TravonLayout ]; then
   exec "$bin/$program"  # the layout editor does not use the bus
 fi
 
-run_dir=${XDG_RUNTIME_DIR:-/tmp}/travon-$(id -u)
+# The simulator's link goes into the user's own runtime folder (refused when it is not).
+source "$root/scripts/runtime_folder.sh"
+run_dir=$(travon_runtime_folder) || exit 1
 link=$run_dir/$program.bus
 logs=$build/logs
-mkdir -p "$run_dir" "$logs"
+mkdir -p "$logs"
 log=$logs/$program.log
 
 # The simulator reads this terminal: a background job of a script gets /dev/null as input unless

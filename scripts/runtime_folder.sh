@@ -1,0 +1,28 @@
+# Sourced by run.sh. travon_runtime_folder prints the user's runtime folder
+# ${XDG_RUNTIME_DIR:-/tmp}/travon-<uid>, making it with mode 0700 when it is missing. The card
+# simulator's link lives there and the port lists offer what is registered there, so it must be
+# the user's own: a real folder (not a link), owned by the user, writable by nobody else. Under
+# /tmp anyone can create a folder of that name first; such a folder is refused with a message on
+# stderr (status 1). The programs apply the same rule (core/runtime_folder.cpp).
+travon_runtime_folder() {
+  local folder uid
+  uid=$(id -u)
+  folder=${XDG_RUNTIME_DIR:-/tmp}/travon-$uid
+  if [ ! -e "$folder" ] && [ ! -L "$folder" ]; then
+    mkdir -m 700 "$folder" 2>/dev/null || true
+  fi
+  local problem=""
+  if [ -L "$folder" ] || [ ! -d "$folder" ]; then
+    problem="it is not a folder"
+  elif [ "$(stat -c %u "$folder")" != "$uid" ]; then
+    problem="it belongs to another user ($(stat -c %U "$folder"))"
+  elif (( 8#$(stat -c %a "$folder") & 8#022 )); then
+    problem="other users can write to it (mode $(stat -c %a "$folder"))"
+  fi
+  if [ -n "$problem" ]; then
+    echo "run.sh: $folder cannot be used: $problem. It must be a folder of yours that nobody else can" \
+      "write; remove it, or set XDG_RUNTIME_DIR to a folder of your own." >&2
+    return 1
+  fi
+  printf '%s\n' "$folder"
+}
