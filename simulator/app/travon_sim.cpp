@@ -1,6 +1,7 @@
 // TravonSim: the cards of a layout on a pseudo-terminal, for trying the programs without one.
 // It links the terminal at the path given with --link, so a model's interface can name that path
-// as its port, serves the cards of one interface of a model (or cards named on the command line),
+// as its port, registers that link in the user's runtime folder while it runs (the programs' port
+// lists offer it from there), serves the cards of one interface of a model (or cards named on the command line),
 // prints what the programs change on the cards, and takes typed commands that change the
 // occupancy detectors and light barriers (type "help").
 
@@ -12,11 +13,15 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "bus/simulator_links.h"
 #include "core/main_thread.h"
+#include "core/runtime_folder.h"
 #include "simulator/card_simulator.h"
 #include "simulator/model_cards.h"
 #include "simulator/sim_console.h"
@@ -41,6 +46,7 @@ int Usage(const char* message) {
   std::fputs(
       "usage: TravonSim --link PATH [--model FILE.INI [--interface N]] [--card TYPE:ADDRESS]...\n"
       "  --link PATH       the pseudo-terminal is linked at PATH: the port name for the model's interface\n"
+      "                    (the programs' port lists offer it while the simulator runs)\n"
       "  --model FILE.INI  serve the cards of the model's interface N (default 0)\n"
       "  --card TYPE:ADDR  serve one more card, e.g. Dun01:0x20, Vex02:0x30, Vex01:0x31, IFCPorts:0x00\n"
       "Type \"help\" at the simulator for its commands.\n",
@@ -157,6 +163,20 @@ int main(int argc, char** argv) {
   if (!MakeLink(simulator, options.Link, error)) {
     std::fprintf(stderr, "TravonSim: %s\n", error.c_str());
     return 1;
+  }
+  // Registered after the link is made and unregistered before it goes (declared after the simulator).
+  std::optional<travon::SimulatorRegistration> registration;
+  const std::string runtime = travon::UserRuntimeFolder();
+  std::string problem = travon::MakeRuntimeFolder(runtime);
+  if (problem.empty()) {
+    try {
+      registration.emplace(runtime, options.Link);
+    } catch (const std::runtime_error& e) {
+      problem = e.what();
+    }
+  }
+  if (!problem.empty()) {
+    std::fprintf(stderr, "TravonSim: the port lists will not offer %s: %s\n", options.Link.c_str(), problem.c_str());
   }
   Print("TravonSim: " + (served.empty() ? std::string("no cards") : served) + " on " + options.Link + " (" +
         simulator.PortName() + ").\nType help for the commands.\n");

@@ -24,21 +24,33 @@ namespace travon {
 
 using namespace std::chrono_literals;
 
-// TravonSim as a child process with its input and output on pipes.
+// TravonSim as a child process with its input and output on pipes. Its runtime folder (where it
+// registers its link) lies below `runtime_base`, by default a fresh folder of its own, so a test
+// never touches the user's.
 class SimProcess {
  public:
-  explicit SimProcess(const std::vector<std::string>& args) {
+  explicit SimProcess(const std::vector<std::string>& args, const std::string& runtime_base = {})
+      : runtime_base_(runtime_base.empty() ? own_base_.Path() : runtime_base) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    // Made before the fork: the child only redirects and executes.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::string(*entry).rfind("XDG_RUNTIME_DIR=", 0) != 0) environment.emplace_back(*entry);
+    }
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime_base_);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(TRAVON_SIM_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
-      std::vector<char*> argv{const_cast<char*>(TRAVON_SIM_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(TRAVON_SIM_PATH, argv.data());
+      ::execve(TRAVON_SIM_PATH, argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(in[0]);
@@ -91,9 +103,19 @@ class SimProcess {
     return -1;
   }
   void Signal(int sig) { ::kill(pid_, sig); }
+  // Kills the process and waits for its end.
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   const std::string& Output() const { return output_text_; }
+  // The user's runtime folder as the simulator sees it.
+  std::string RuntimeFolder() const { return runtime_base_ + "/travon-" + std::to_string(::getuid()); }
 
  private:
+  test::TempFolder own_base_;
+  std::string runtime_base_;
   pid_t pid_ = -1;
   int input_ = -1;
   int output_ = -1;

@@ -1,0 +1,138 @@
+#include "bus/simulator_links.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/runtime_folder.h"
+
+namespace travon {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kEntryEnd = ".sim";
+
+bool IsEntryName(const std::string& name) {
+  const std::size_t n = std::strlen(kEntryEnd);
+  return name.size() > n && name.compare(name.size() - n, n, kEntryEnd) == 0;
+}
+
+// The entry files of the folder, by name.
+std::vector<std::string> EntryFiles(const std::string& folder) {
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (IsEntryName(it->path().filename().string())) entries.push_back(it->path().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Opens an entry file (never through a link); -1 when it is gone or not a plain file.
+int OpenEntry(const std::string& entry) {
+  const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the simulator of an open entry still holds its lock.
+bool Held(int fd) {
+  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    ::flock(fd, LOCK_UN);
+    return false;
+  }
+  return errno == EWOULDBLOCK;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 8192) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error(std::string("cannot write the simulator's entry: ") + std::strerror(errno));
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Removes the entries of simulators that have ended (taking a lock nobody holds).
+void RemoveEnded(const std::string& folder) {
+  for (const std::string& entry : EntryFiles(folder)) {
+    const int fd = OpenEntry(entry);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.c_str());
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+SimulatorRegistration::SimulatorRegistration(const std::string& folder, const std::string& link) {
+  const std::string problem = RuntimeFolderProblem(folder);
+  if (!problem.empty()) throw std::runtime_error(problem);
+  RemoveEnded(folder);
+  std::error_code ec;
+  const std::string path = fs::absolute(link, ec).lexically_normal().string();
+  if (ec) throw std::runtime_error("cannot register " + link + ": " + ec.message());
+  // Written and locked under a name the list does not read, then renamed: a listed entry is
+  // always complete and held.
+  std::string part = folder + "/XXXXXX.part";
+  const int fd = ::mkostemps(part.data(), 5, O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot register the link in " + folder + ": " + std::strerror(errno));
+  try {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error(std::string("cannot lock: ") + std::strerror(errno));
+    WriteAll(fd, path);
+    entry_ = part.substr(0, part.size() - 5) + kEntryEnd;
+    if (::rename(part.c_str(), entry_.c_str()) != 0) {
+      throw std::runtime_error("cannot register the link in " + folder + ": " + std::strerror(errno));
+    }
+  } catch (...) {
+    ::unlink(part.c_str());
+    ::close(fd);
+    throw;
+  }
+  fd_ = fd;
+}
+
+SimulatorRegistration::~SimulatorRegistration() {
+  ::unlink(entry_.c_str());
+  ::close(fd_);
+}
+
+std::vector<std::string> RunningSimulatorLinks(const std::string& folder) {
+  std::vector<std::string> links;
+  if (!RuntimeFolderProblem(folder).empty()) return links;
+  for (const std::string& entry : EntryFiles(folder)) {
+    const int fd = OpenEntry(entry);
+    if (fd < 0) continue;
+    if (Held(fd)) {
+      const std::string link = ReadAll(fd);
+      if (!link.empty() && std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+    }
+    ::close(fd);
+  }
+  return links;
+}
+
+}  // namespace travon
