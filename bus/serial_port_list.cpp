@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "bus/com_port.h"
+#include "bus/simulator_links.h"
 
 namespace travon {
 namespace {
@@ -38,14 +39,40 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
-std::vector<std::string> EntriesWithPrefix(const std::filesystem::path& folder, const std::string& prefix) {
+// The entries of a folder whose names start with `prefix` and go on as `rest` allows, in natural
+// order.
+std::vector<std::string> Entries(const std::filesystem::path& folder, const std::string& prefix,
+                                 bool (*rest)(const std::string&)) {
   std::vector<std::string> names;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+    if (name.compare(0, prefix.size(), prefix) == 0 && rest(name.substr(prefix.size()))) {
       names.push_back(it->path().string());
     }
+  }
+  std::sort(names.begin(), names.end(), NaturalLess);
+  return names;
+}
+
+bool AnyName(const std::string& rest) { return !rest.empty(); }
+bool Number(const std::string& rest) {
+  return !rest.empty() &&
+         std::all_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The kernel's serial devices: the entries of its tty class with a device behind them, whatever
+// their name. Virtual consoles, /dev/tty, /dev/console and /dev/ptmx have none; pseudo-terminals
+// are not in the class at all.
+std::vector<std::string> KernelDevices(const std::filesystem::path& sys_tty, const std::filesystem::path& dev) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(sys_tty, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code device_ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(it->path() / "device", device_ec))) continue;
+    std::string name = it->path().filename().string();
+    std::replace(name.begin(), name.end(), '!', '/');  // a device in a subfolder of /dev
+    names.push_back((dev / name).string());
   }
   std::sort(names.begin(), names.end(), NaturalLess);
   return names;
@@ -77,22 +104,24 @@ std::string SerialDevicePath(const std::string& port) {
 
 bool SerialPortOpens(const std::string& path) { return PortIsFree(path); }
 
-int EnumSerialPorts(std::vector<std::string>* list, const std::string& dev_folder) {
+int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders) {
   if (list == nullptr) return 0;
-  const std::filesystem::path dev(dev_folder);
-  std::vector<std::string> candidates;
-  for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM"}) {
-    for (std::string& name : EntriesWithPrefix(dev, prefix)) candidates.push_back(std::move(name));
-  }
-  for (std::string& name : EntriesWithPrefix(dev / "serial" / "by-id", "")) candidates.push_back(std::move(name));
-  int appended = 0;
-  for (const std::string& path : candidates) {
-    if (PortIsFree(path)) {
-      list->push_back(path);
-      ++appended;
+  const std::filesystem::path dev(folders.Dev);
+  std::vector<std::vector<std::string>> groups;
+  groups.push_back(KernelDevices(folders.SysTty, dev));
+  groups.push_back(Entries(dev, "rfcomm", Number));  // Bluetooth lines have no device until connected
+  groups.push_back(Entries(dev, "serial", Number));  // serial0, serial1: the board's own UARTs
+  groups.push_back(Entries(dev / "serial" / "by-id", "", AnyName));
+  groups.push_back(Entries(dev / "serial" / "by-path", "", AnyName));
+  groups.push_back(RunningSimulatorLinks(folders.Runtime));
+  std::vector<std::string> offered;
+  for (const std::vector<std::string>& group : groups) {
+    for (const std::string& path : group) {
+      if (std::find(offered.begin(), offered.end(), path) == offered.end() && PortIsFree(path)) offered.push_back(path);
     }
   }
-  return appended;
+  list->insert(list->end(), offered.begin(), offered.end());
+  return static_cast<int>(offered.size());
 }
 
 }  // namespace travon

@@ -1,14 +1,19 @@
 #include "bus/com_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "bus/simulator_links.h"
 #include "tests/bus/bus_test_helpers.h"
 #include "tests/support/card_simulator.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon::test {
 namespace {
@@ -248,43 +253,134 @@ TEST_F(ComPortTest, ClosingFromInsideItsOwnDeliveryDoesNotHang) {
   EXPECT_TRUE(port.IsOpen());
 }
 
+// Fake trees for the port list: the kernel's tty class (sys), the device files (dev, its entries
+// links to pseudo-terminals of card simulators) and the runtime folder of running simulators.
 class PortListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetMainThread();
-    folder = std::filesystem::temp_directory_path() / ("travon_dev_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "serial" / "by-id");
+    for (const char* sub : {"dev/serial/by-id", "dev/serial/by-path", "sys", "run"}) {
+      std::filesystem::create_directories(std::filesystem::path(root.Path()) / sub);
+    }
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  // A device file, as a link to `target`.
   void Link(const std::string& name, const std::string& target) {
     std::filesystem::create_symlink(target, folder / name);
   }
+  // An entry of the tty class, with a device behind it (hardware) or without (virtual).
+  void ClassEntry(const std::string& name, bool device) {
+    std::filesystem::create_directories(sys / name);
+    if (device) std::filesystem::create_directories(sys / name / "device");
+  }
+  SerialPortFolders Folders() const { return {sys.string(), folder.string(), runtime.string()}; }
+  std::vector<std::string> Offered() const {
+    std::vector<std::string> list;
+    EnumSerialPorts(&list, Folders());
+    return list;
+  }
+  std::string Dev(const std::string& name) const { return (folder / name).string(); }
 
-  std::filesystem::path folder;
+  TempFolder root;
+  std::filesystem::path folder = std::filesystem::path(root.Path()) / "dev";
+  std::filesystem::path sys = std::filesystem::path(root.Path()) / "sys";
+  std::filesystem::path runtime = std::filesystem::path(root.Path()) / "run";
   CardSimulator usb2, usb10, acm0, by_id;
 };
 
 TEST_F(PortListTest, ListsFreeTerminalsInNaturalOrder) {
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyS1"}) ClassEntry(name, true);
+  ClassEntry("console", false);
   Link("ttyUSB10", usb10.PortName());
   Link("ttyUSB2", usb2.PortName());
   Link("ttyACM0", acm0.PortName());
   Link("serial/by-id/usb-Travon_RS485-if00", by_id.PortName());
   std::ofstream(folder / "ttyS0") << "";       // not a terminal
   Link("ttyS1", "/nonexistent/travon-port");  // does not open
-  Link("console", usb2.PortName());           // not a serial port name
+  Link("console", usb2.PortName());           // a virtual device
   TComPort held;
   held.Port = (folder / "ttyACM0").string();
   held.Open();
 
   std::vector<std::string> list{"kept"};
-  EXPECT_EQ(EnumSerialPorts(&list, folder.string()), 3);
+  EXPECT_EQ(EnumSerialPorts(&list, Folders()), 3);
   EXPECT_EQ(list, (std::vector<std::string>{"kept", (folder / "ttyUSB2").string(), (folder / "ttyUSB10").string(),
                                             (folder / "serial/by-id/usb-Travon_RS485-if00").string()}));
-  EXPECT_EQ(EnumSerialPorts(nullptr, folder.string()), 0);
+  EXPECT_EQ(EnumSerialPorts(nullptr, Folders()), 0);
   held.Close();
   list.clear();
-  EXPECT_EQ(EnumSerialPorts(&list, folder.string()), 4);
+  EXPECT_EQ(EnumSerialPorts(&list, Folders()), 4);
+}
+
+// Every serial device of a machine as the kernel describes it, whatever its name; the aliases; and
+// nothing that would type into a terminal. All names lead to free pseudo-terminals, so each one
+// would open: only the rules decide.
+TEST_F(PortListTest, OffersTheKernelsSerialDevicesAndAliasesButNoConsoleOrTerminal) {
+  CardSimulator& free_line = usb2;
+  struct Case {
+    std::string dev_name;  // the device file, a link to a free pseudo-terminal
+    const char* class_entry;  // its tty class entry: "device", "virtual" or none
+    bool offered;
+  };
+  const Case cases[] = {
+      {"ttyAMA0", "device", true},     // a Raspberry Pi's UART
+      {"serial0", nullptr, true},      // its alias
+      {"ttyTHS0", "device", true},     // a Jetson's
+      {"ttymxc1", "device", true},     // an i.MX board's
+      {"ttyO1", "device", true},       // a BeagleBone's
+      {"ttyXRUSB0", "device", true},   // an Exar USB bridge
+      {"ttyUSB0", "device", true},
+      {"rfcomm0", nullptr, true},      // Bluetooth: no device until connected
+      {"serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", nullptr, true},
+      {"serial/by-path/platform-3f201000.serial", nullptr, true},
+      {"tty0", "virtual", false},      // a virtual console
+      {"tty", "virtual", false},
+      {"console", "virtual", false},
+      {"ptmx", "virtual", false},
+      {"ttyp0", nullptr, false},       // a name the kernel does not list as a serial device
+      {"serialx", nullptr, false},
+      {"rfcomm", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    Link(c.dev_name, free_line.PortName());
+    if (c.class_entry != nullptr) ClassEntry(c.dev_name, std::string(c.class_entry) == "device");
+  }
+  // Hardware the kernel lists whose device file is not there, or is not a terminal.
+  ClassEntry("ttyS4", true);
+  ClassEntry("ttyS5", true);
+  std::ofstream(folder / "ttyS5") << "";
+  // A port another program holds (an advisory lock, as our own ports take one).
+  ClassEntry("ttyACM0", true);
+  Link("ttyACM0", acm0.PortName());
+  const int holder = ::open(acm0.PortName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  const std::vector<std::string> offered = Offered();
+  EXPECT_EQ(offered, (std::vector<std::string>{
+                         Dev("ttyAMA0"), Dev("ttyO1"), Dev("ttyTHS0"), Dev("ttyUSB0"), Dev("ttyXRUSB0"), Dev("ttymxc1"),
+                         Dev("rfcomm0"), Dev("serial0"), Dev("serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"),
+                         Dev("serial/by-path/platform-3f201000.serial")}));
+  for (const Case& c : cases) {
+    const bool listed = std::find(offered.begin(), offered.end(), Dev(c.dev_name)) != offered.end();
+    EXPECT_EQ(listed, c.offered) << c.dev_name;
+  }
+  ::close(holder);
+  EXPECT_EQ(Offered().size(), offered.size() + 1) << "the port is offered once it is free";
+}
+
+// The links of the card simulators that run are offered after the machine's ports, each once.
+TEST_F(PortListTest, OffersTheLinksOfRunningSimulatorsOnly) {
+  ClassEntry("ttyUSB0", true);
+  Link("ttyUSB0", usb2.PortName());
+  const std::string link = (std::filesystem::path(root.Path()) / "sim.bus").string();
+  usb10.LinkAt(link);
+  {
+    SimulatorRegistration registration(runtime.string(), link);
+    SimulatorRegistration again(runtime.string(), link);
+    EXPECT_EQ(Offered(), (std::vector<std::string>{Dev("ttyUSB0"), link}));
+  }
+  EXPECT_EQ(Offered(), std::vector<std::string>{Dev("ttyUSB0")});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "bus/com_port.h"
 #include "bus/dun01.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
 #include "core/main_thread.h"
+#include "tests/support/card_simulator.h"
 #include "tests/support/error_log.h"
 #include "tests/support/temp_folder.h"
 #include "tests/simulator/sim_process.h"
@@ -116,6 +119,56 @@ TEST(TravonSimTest, RefusesBadArgumentsAndLeavesOtherFilesAlone) {
   }
   EXPECT_EQ(folder.Read("plain"), "keep");
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "bus")));
+}
+
+// However it was started, a running simulator is offered in the port lists, and only while it runs:
+// not after it stopped, nor after it was killed, when its link still leads to a pseudo-terminal
+// number that the next terminal opened on the machine gets.
+TEST(TravonSimTest, ItsLinkIsOfferedWhileItRunsAndNotAfterItEnds) {
+  test::TempFolder folder;
+  const std::string link = folder / "anywhere/bus";
+  SerialPortFolders ports{folder / "sys", folder / "dev", ""};
+  for (const bool killed : {false, true}) {
+    SimProcess sim({"--link", link, "--card", "Dun01:0x20"});
+    ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
+    ports.Runtime = sim.RuntimeFolder();
+    struct stat st {};
+    ASSERT_EQ(::lstat(ports.Runtime.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "the simulator makes the runtime folder for its user alone";
+    std::vector<std::string> offered;
+    EXPECT_EQ(EnumSerialPorts(&offered, ports), 1);
+    EXPECT_EQ(offered, std::vector<std::string>{link});
+
+    if (killed) {
+      sim.Kill();
+      ASSERT_TRUE(fs::is_symlink(link)) << "a killed simulator leaves its link";
+      test::CardSimulator next_terminal;  // most likely the number the simulator had
+      offered.clear();
+      EXPECT_EQ(EnumSerialPorts(&offered, ports), 0) << (offered.empty() ? "" : offered.front());
+    } else {
+      sim.Signal(SIGTERM);
+      EXPECT_EQ(sim.WaitForExit(), 0);
+      offered.clear();
+      EXPECT_EQ(EnumSerialPorts(&offered, ports), 0);
+      EXPECT_TRUE(fs::is_empty(ports.Runtime)) << "its entry went with it";
+    }
+  }
+}
+
+TEST(TravonSimTest, ARuntimeFolderOthersCanWriteIsNotUsed) {
+  test::TempFolder folder, base;
+  const std::string runtime = base / ("travon-" + std::to_string(::getuid()));
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::all);
+  const std::string link = folder / "bus";
+  SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, base.Path());
+  ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
+  EXPECT_NE(sim.Output().find("TravonSim: the port lists will not offer " + link + ": " + runtime +
+                              " can be written by other users"),
+            std::string::npos)
+      << sim.Output();
+  EXPECT_TRUE(fs::is_empty(runtime));
+  EXPECT_TRUE(fs::is_symlink(link)) << "it serves all the same";
 }
 
 }  // namespace
