@@ -1,9 +1,11 @@
 #include "config/window/config_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,12 +20,16 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -57,6 +63,10 @@ namespace {
 
 constexpr const char* kCaption = "TravonConfig.exe: 1.2.2.1 (01.01.2018 17:55:00) ";
 constexpr const char* kNoPort = "-KEIN-";
+// Characters the closed port selector has room for beside the tree in the window's first size:
+// the devices' names (/dev/ttyUSB0, /dev/serial0, /dev/ttyXRUSB0, /dev/rfcomm0). Longer names are
+// shortened in the middle, so their start and their end stay in sight.
+constexpr int kPortNameChars = 20;
 constexpr const char* kOpenFilter = "Layoutfiles (*.ini *.INI);;Alle Files (*)";
 constexpr int kLastSearchAddress = 255;
 constexpr int kLastSearchAddressDeveloper = 121;
@@ -156,6 +166,29 @@ std::string PortProblem(const std::string& port) {
   return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
 }
 
+// The port selector: a pick-only list whose closed face shortens a long name in the middle (the
+// end tells a by-id adapter or a simulator's link apart) and shows the whole name as tool tip.
+class PortSelector : public QComboBox {
+ public:
+  explicit PortSelector(QWidget* parent) : QComboBox(parent) {
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kPortNameChars);
+    view()->setTextElideMode(Qt::ElideNone);
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(text); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+};
+
 QLabel* PanelLabel(QWidget* parent, int width) {
   auto* label = new QLabel(parent);
   if (width > 0) label->setFixedWidth(width);
@@ -240,7 +273,8 @@ void TfrmQuarnelConfig::BuildControls() {
   auto* ifc_layout = new QGridLayout(gbxInterface);
   lblIFC = new QLabel(gbxInterface);
   lblIFC->setObjectName("lblIFC");
-  cboPort = new QComboBox(gbxInterface);
+  // Port names are long on Linux; the drop-down list is as wide as its longest one (FillPortList).
+  cboPort = new PortSelector(gbxInterface);
   cboPort->setObjectName("cboPort");
   cboBaud = new QComboBox(gbxInterface);
   cboBaud->setObjectName("cboBaud");
@@ -443,7 +477,7 @@ void TfrmQuarnelConfig::FormActivate() {
 
 void TfrmQuarnelConfig::FillPortList() {
   std::vector<std::string> ports;
-  EnumSerialPorts(&ports);
+  EnumSerialPorts(&ports, PortFolders);
   // The model's own ports that open as terminals (a by-id path, the card simulator's link).
   for (int i = 0; i < ModuleList().InterfaceCount(); ++i) {
     const std::string port = ModuleList().GetInterface(i)->GetCom();
@@ -453,7 +487,18 @@ void TfrmQuarnelConfig::FillPortList() {
   BeginBusy();
   cboPort->clear();
   cboPort->addItem(kNoPort);
-  for (const std::string& port : ports) cboPort->addItem(Q(port));
+  const QFontMetrics metrics(cboPort->view()->font());
+  int widest = 0;
+  for (const std::string& port : ports) {
+    const QString name = Q(port);
+    cboPort->addItem(name);
+    cboPort->setItemData(cboPort->count() - 1, name, Qt::ToolTipRole);
+    widest = std::max(widest, metrics.horizontalAdvance(name));
+  }
+  // Room for the item's margins and a scroll bar beside the longest name.
+  const int extra = 4 * cboPort->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16 +
+                    cboPort->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  cboPort->view()->setMinimumWidth(widest + extra);
   EndBusy();
 }
 

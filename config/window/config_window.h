@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/com_port.h"
 #include "config/bus_ops/procedure_window.h"
 #include "config/window/card_dialog.h"
 #include "config/window/card_dialog_factory.h"
@@ -61,6 +62,8 @@ class TfrmQuarnelConfig : public QMainWindow, private ProcedureWindow {
   std::string ProgramFolder;
   // How long closing waits after the interfaces have been switched off.
   std::chrono::milliseconds ShutdownPause{1000};
+  // The folders the port list is filled from (the machine's own).
+  SerialPortFolders PortFolders;
   std::string ModelPath;
   std::string ModelName;
 

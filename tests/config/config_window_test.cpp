@@ -1,4 +1,5 @@
 // The configuration main window, offscreen, with the card simulator behind its interfaces.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +31,7 @@
 #include "bus/bus_master.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
+#include "bus/simulator_links.h"
 #include "config/bus_ops/address_change.h"
 #include "config/bus_ops/card_search.h"
 #include "config/window/config_window.h"
@@ -205,6 +210,78 @@ TEST_F(ConfigWindowTest, ControlsFollowTheConnectionAndThePort) {
   window->ShowInterface(nullptr);
   EXPECT_FALSE(window->gbxInterface->isEnabled());
   EXPECT_FALSE(window->gbxTest->isEnabled());
+}
+
+// A card simulator started by hand is offered beside the machine's ports, each name can be read
+// whole, and the one picked by mouse carries the interface to the simulator's cards.
+TEST_F(ConfigWindowTest, ThePortSelectorOffersARunningSimulatorAndShowsEveryNameWhole) {
+  namespace fs = std::filesystem;
+  TempFolder machine;
+  for (const char* sub : {"sys", "dev/serial/by-id", "run"}) fs::create_directories(machine / sub);
+  fs::permissions(machine / "run", fs::perms::owner_all);
+  CardSimulator adapter;  // a USB adapter with its long stable name
+  const std::string by_id = machine / "dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+  fs::create_symlink(adapter.PortName(), by_id);
+  CardSimulator sim;
+  sim.SetCard(0x30, std::make_shared<test::SimulatedVex02>());
+  const std::string link = machine / "started-by-hand/TravonSim-layout-in-the-cellar.bus";
+  fs::create_directories(machine / "started-by-hand");
+  sim.LinkAt(link);
+  const SimulatorRegistration running(machine / "run", link);
+  window->PortFolders = {machine / "sys", machine / "dev", machine / "run"};
+  window->show();
+  window->FormActivate();  // a new model: one interface without a port
+
+  ASSERT_EQ(window->cboPort->count(), 3);
+  EXPECT_EQ(Text(window->cboPort->itemText(1)), by_id);
+  EXPECT_EQ(Text(window->cboPort->itemText(2)), link);
+  EXPECT_FALSE(window->chbConnect->isEnabled());
+
+  // The drop-down list opened from the keyboard shows every name whole, also in a style whose list
+  // does not grow to its contents by itself; a click picks one.
+  const std::unique_ptr<QStyle> plain(QStyleFactory::create("Windows"));
+  ASSERT_NE(plain, nullptr);
+  window->cboPort->setStyle(plain.get());
+  window->cboPort->setFocus();
+  QTest::keyClick(window->cboPort, Qt::Key_F4);
+  QAbstractItemView* list = window->cboPort->view();
+  ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }));
+  const QFontMetrics metrics(list->font());
+  for (int row = 1; row < window->cboPort->count(); ++row) {
+    const QRect item = list->visualRect(list->model()->index(row, 0));
+    EXPECT_GE(list->viewport()->width() - item.left(), metrics.horizontalAdvance(window->cboPort->itemText(row)))
+        << Text(window->cboPort->itemText(row));
+  }
+  const QRect item = list->visualRect(list->model()->index(2, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+  ASSERT_TRUE(WaitUntil([&] { return !list->isVisible(); }));
+  window->cboPort->setStyle(nullptr);
+  EXPECT_EQ(Text(window->cboPort->currentText()), link);
+  EXPECT_EQ(Ifc(0)->GetCom(), link);
+  EXPECT_EQ(Text(window->cboPort->toolTip()), link) << "the whole name of the chosen port";
+
+  // The closed selector has room for the usual names.
+  QStyleOptionComboBox option;
+  option.initFrom(window->cboPort);
+  const QRect field =
+      window->cboPort->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, window->cboPort);
+  for (const QString usual : {"/dev/ttyUSB0", "/dev/serial0", "/dev/ttyXRUSB0", "/dev/rfcomm0"}) {
+    EXPECT_GE(field.width(), QFontMetrics(window->cboPort->font()).horizontalAdvance(usual)) << Text(usual);
+  }
+
+  // Connected through the simulator's link, the test box reaches its card.
+  ASSERT_TRUE(window->chbConnect->isEnabled());
+  window->chbConnect->setFocus();
+  QTest::keyClick(window->chbConnect, Qt::Key_Space);
+  ASSERT_TRUE(Ifc(0)->GetActive());
+  window->edSenden->selectAll();
+  QTest::keyClicks(window->edSenden, "?30010000");
+  QTest::keyClick(window->edSenden, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !window->Memo2->toPlainText().isEmpty(); }));
+  EXPECT_EQ(Text(window->Memo2->toPlainText()).rfind("?30010000 --> #3001[VEX02", 0), 0u)
+      << Text(window->Memo2->toPlainText());
+  QTest::keyClick(window->chbConnect, Qt::Key_Space);
+  EXPECT_FALSE(Ifc(0)->GetActive());
 }
 
 TEST_F(ConfigWindowTest, APortThatDoesNotOpenIsExplained) {
