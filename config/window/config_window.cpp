@@ -63,10 +63,10 @@ namespace {
 
 constexpr const char* kCaption = "TravonConfig.exe: 1.2.2.1 (01.01.2018 17:55:00) ";
 constexpr const char* kNoPort = "-KEIN-";
-// Characters the closed port selector has room for beside the tree in the window's first size:
-// the devices' names (/dev/ttyUSB0, /dev/serial0, /dev/ttyXRUSB0, /dev/rfcomm0). Longer names are
-// shortened in the middle, so their start and their end stay in sight.
-constexpr int kPortNameChars = 20;
+// The closed port selector has room for the devices' names (/dev/ttyUSB0, /dev/serial0,
+// /dev/ttyXRUSB0, /dev/rfcomm0) and leaves the tree its room in the window's first size. Longer
+// names are shortened in the middle, so their start and their end stay in sight.
+constexpr const char* kUsualPortName = "/dev/ttyXRUSB10";
 constexpr const char* kOpenFilter = "Layoutfiles (*.ini *.INI);;Alle Files (*)";
 constexpr int kLastSearchAddress = 255;
 constexpr int kLastSearchAddressDeveloper = 121;
@@ -171,11 +171,16 @@ std::string PortProblem(const std::string& port) {
 class PortSelector : public QComboBox {
  public:
   explicit PortSelector(QWidget* parent) : QComboBox(parent) {
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(kPortNameChars);
     view()->setTextElideMode(Qt::ElideNone);
     connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(text); });
   }
+  QSize sizeHint() const override {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize text(fontMetrics().horizontalAdvance(QString::fromLatin1(kUsualPortName)), fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
