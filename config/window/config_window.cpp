@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,10 +20,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
@@ -500,7 +500,8 @@ void TfrmQuarnelConfig::FillPortList() {
     cboPort->setItemData(cboPort->count() - 1, name, Qt::ToolTipRole);
     widest = std::max(widest, metrics.horizontalAdvance(name));
   }
-  // Room for the item's margins and a scroll bar beside the longest name.
+  // Room for the item's margins (a little more than any style takes) and a scroll bar beside the
+  // longest name.
   const int extra = 4 * cboPort->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16 +
                     cboPort->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   cboPort->view()->setMinimumWidth(widest + extra);

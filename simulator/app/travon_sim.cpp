@@ -1,9 +1,9 @@
 // TravonSim: the cards of a layout on a pseudo-terminal, for trying the programs without one.
 // It links the terminal at the path given with --link, so a model's interface can name that path
-// as its port, registers that link in the user's runtime folder while it runs (the programs' port
-// lists offer it from there), serves the cards of one interface of a model (or cards named on the command line),
-// prints what the programs change on the cards, and takes typed commands that change the
-// occupancy detectors and light barriers (type "help").
+// as its port, and registers that link in the user's runtime folder while it runs (the programs'
+// port lists offer it from there). It serves the cards of one interface of a model (or cards named
+// on the command line), prints what the programs change on the cards, and takes typed commands
+// that change the occupancy detectors and light barriers (type "help").
 
 #include <poll.h>
 #include <signal.h>
