@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <exception>
 
@@ -27,6 +28,7 @@
 #include "bus/base_modul.h"
 #include "bus/bus_master.h"
 #include "control/gui/layout_picture.h"
+#include "control/gui/window_fit.h"
 #include "control/logic/log_line.h"
 #include "core/date_time_format.h"
 #include "core/dialogs.h"
@@ -278,9 +280,8 @@ bool TfrmQuarnel::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmQuarnel::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
-  move(0, y());
-  resize(desktop.width(), height());
+  const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  FitWindow(QSize(desktop.width(), frameGeometry().height()));
   if (!first_activated_) {
     first_activated_ = true;
     // Queued: the first load also happens where the window is never activated.
@@ -288,14 +289,28 @@ void TfrmQuarnel::showEvent(QShowEvent* event) {
   }
 }
 
+bool TfrmQuarnel::event(QEvent* event) {
+  const bool result = QMainWindow::event(event);
+  // The window manager has framed the window: the frame now counts in the fit.
+  if (refit_pending_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+      windowState() == Qt::WindowNoState && windowHandle() != nullptr && !windowHandle()->frameMargins().isNull())
+    FitWindow(fit_frame_);
+  return result;
+}
+
+void TfrmQuarnel::FitWindow(QSize wanted_frame) {
+  const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  fit_frame_ = wanted_frame;
+  refit_pending_ = margins.isNull();
+  setGeometry(FitToDesktop(wanted_frame, frameGeometry().top(), desktop, margins).client);
+}
+
 void TfrmQuarnel::FirstActivate() {
   SetPanel(0, "Getrennt");
   // After a failed load the window keeps its size; a cancelled one fits it to the blank picture.
   if (!LoadModell(std::string())) return;
-  const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
-  const QImage& picture = Image1->Picture();
-  move(0, y());
-  resize(std::min(picture.width() + 30, desktop.width()), std::min(picture.height() + 200, desktop.height()));
+  FitWindow(PictureWindowSize(Image1->Picture().size()));
 }
 
 void TfrmQuarnel::ToggleInterfaces() {
