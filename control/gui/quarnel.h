@@ -255,8 +255,10 @@ class TfrmQuarnel : public QMainWindow {
   // Before the window manager has framed the window its frame is not known yet; the fit is made
   // once more when it becomes known.
   void FitWindow(QSize wanted_frame);
+  void RefitWhenFramed();
   QSize fit_frame_;
   bool refit_pending_ = false;
+  QObject* frame_watch_ = nullptr;  // a child of this window
 };
 
 }  // namespace travon
