@@ -122,7 +122,8 @@ void TfrmFahrtRecorder::SetLinks(TimetableLinks links) {
 void TfrmFahrtRecorder::BuildWindow() {
   setObjectName("frmFahrtRecorder");
   setWindowTitle(kCaption);
-  setGeometry(0, 61, 800, 397);
+  resize(800, 397);
+  move(0, 61);  // the frame's top-left corner: below the main window's tool bar
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
