@@ -298,8 +298,11 @@ bool TfrmQuarnel::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmQuarnel::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-  FitWindow(QSize(desktop.width(), frameGeometry().height()));
+  // Not when the window system shows it again (restored after being minimised).
+  if (!event->spontaneous()) {
+    const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    FitWindow(QSize(desktop.width(), frameGeometry().height()));
+  }
   if (windowHandle() != nullptr && frame_watch_ == nullptr) {
     // The frame may become known without a move of the window (it stays where it was asked to
     // be); it is known at the latest when the window is drawn on the screen.
