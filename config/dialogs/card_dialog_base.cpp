@@ -13,7 +13,7 @@
 namespace travon {
 
 TCardDialogBase::TCardDialogBase(const QString& caption, int width, int height) : TCardDialog(nullptr) {
-  // No parent: the dialog is a window of its own with its own task-bar entry.
+  // A window of its own; the configuration window becomes its owner when it makes the dialog.
   setWindowTitle(caption);
   setFixedSize(width, height);
 }

@@ -7,10 +7,11 @@
 
 #include "bus/base_modul.h"
 #include "core/error_channel.h"
+#include "core/gui/owned_window.h"
 
 namespace travon {
 
-TCardDialog::TCardDialog(QWidget* parent) : QWidget(parent, Qt::Window) {}
+TCardDialog::TCardDialog(QWidget* parent) : QWidget(parent, kOwnedWindowFlags) {}
 
 void TCardDialog::SetModule(TBaseModul* card) { module_ = card; }
 

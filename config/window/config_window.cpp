@@ -839,6 +839,8 @@ TCardDialog* TfrmQuarnelConfig::CreateModuleDialog(TModulsItem* item) {
   std::unique_ptr<TCardDialog> dialog = dialog_maker_ ? dialog_maker_(item->Module->ClassName()) : nullptr;
   if (!dialog) return nullptr;
   dialog->hide();
+  // Owned by this window: it stays in front of it on the desktop.
+  dialog->setParent(this, dialog->windowFlags());
   dialog->SetModule(item->Module);
   TCardDialog* made = dialog.release();
   dialogs_.emplace_back(made);

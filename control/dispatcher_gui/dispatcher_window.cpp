@@ -23,6 +23,7 @@
 #include "core/conversions.h"
 #include "core/error_channel.h"
 #include "core/gui/grid_helpers.h"
+#include "core/gui/owned_window.h"
 #include "core/path_utils.h"
 #include "dispatcher/dispatcher.h"
 #include "dispatcher/integer_text.h"
@@ -109,7 +110,7 @@ class TfrmDispatcher::TreeDelegate final : public QStyledItemDelegate {
 };
 
 TfrmDispatcher::TfrmDispatcher(TBDispatcher& dispatcher, TfrmGAUser* user_window, QWidget* parent)
-    : QWidget(parent, Qt::Window), dispatcher_(dispatcher), user_window_(user_window), marker_(MakeMarker()) {
+    : QWidget(parent, kOwnedWindowFlags), dispatcher_(dispatcher), user_window_(user_window), marker_(MakeMarker()) {
   setWindowTitle(QStringLiteral("Travon Dispatcher V1.0"));
   resize(609, 378);
   BuildControls();

@@ -7,12 +7,13 @@
 #include <QVBoxLayout>
 
 #include "control/dispatcher_gui/user_tree.h"
+#include "core/gui/owned_window.h"
 #include "dispatcher/dispatcher.h"
 
 namespace travon {
 
 TfrmGAUser::TfrmGAUser(TBDispatcher& dispatcher, QWidget* parent)
-    : QWidget(parent, Qt::Window), dispatcher_(dispatcher) {
+    : QWidget(parent, kOwnedWindowFlags), dispatcher_(dispatcher) {
   setWindowTitle(QStringLiteral("Gleisbenutzer (GAUser.DAT)"));
   resize(694, 381);
   auto* layout = new QVBoxLayout(this);

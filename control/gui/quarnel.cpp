@@ -19,14 +19,17 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
 #include "bus/base_modul.h"
 #include "bus/bus_master.h"
 #include "control/gui/layout_picture.h"
+#include "control/gui/window_fit.h"
 #include "control/logic/log_line.h"
 #include "core/date_time_format.h"
 #include "core/dialogs.h"
@@ -56,6 +59,23 @@ std::string FolderOf(const std::string& file_name) {
   if (slash == 0) return "/";
   return RemovePathDelim(file_name.substr(0, slash));
 }
+
+// Calls back on each event of one type of the objects it watches.
+class EventWatch : public QObject {
+ public:
+  EventWatch(QEvent::Type type, QObject* parent, std::function<void()> seen)
+      : QObject(parent), type_(type), seen_(std::move(seen)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == type_) seen_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> seen_;
+};
 
 // Raised by a load step that failed with its own report through the error channel.
 class LoadStepFailed : public std::runtime_error {
@@ -278,9 +298,19 @@ bool TfrmQuarnel::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmQuarnel::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
-  move(0, y());
-  resize(desktop.width(), height());
+  // Not when the window system shows it again (restored after being minimised).
+  if (!event->spontaneous()) {
+    const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    FitWindow(QSize(desktop.width(), frameGeometry().height()));
+  }
+  if (windowHandle() != nullptr && frame_watch_ == nullptr) {
+    // The frame may become known without a move of the window (it stays where it was asked to
+    // be); it is known at the latest when the window is drawn on the screen.
+    frame_watch_ = new EventWatch(QEvent::Expose, this, [this] {
+      QMetaObject::invokeMethod(this, [this] { RefitWhenFramed(); }, Qt::QueuedConnection);
+    });
+    windowHandle()->installEventFilter(frame_watch_);
+  }
   if (!first_activated_) {
     first_activated_ = true;
     // Queued: the first load also happens where the window is never activated.
@@ -288,14 +318,32 @@ void TfrmQuarnel::showEvent(QShowEvent* event) {
   }
 }
 
+bool TfrmQuarnel::event(QEvent* event) {
+  const bool result = QMainWindow::event(event);
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) RefitWhenFramed();
+  return result;
+}
+
+void TfrmQuarnel::RefitWhenFramed() {
+  // The window manager has framed the window: the frame now counts in the fit.
+  if (refit_pending_ && isVisible() && windowState() == Qt::WindowNoState && windowHandle() != nullptr &&
+      !windowHandle()->frameMargins().isNull())
+    FitWindow(fit_frame_);
+}
+
+void TfrmQuarnel::FitWindow(QSize wanted_frame) {
+  const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  fit_frame_ = wanted_frame;
+  refit_pending_ = margins.isNull();
+  setGeometry(FitToDesktop(wanted_frame, frameGeometry().top(), desktop, margins).client);
+}
+
 void TfrmQuarnel::FirstActivate() {
   SetPanel(0, "Getrennt");
   // After a failed load the window keeps its size; a cancelled one fits it to the blank picture.
   if (!LoadModell(std::string())) return;
-  const QRect desktop = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
-  const QImage& picture = Image1->Picture();
-  move(0, y());
-  resize(std::min(picture.width() + 30, desktop.width()), std::min(picture.height() + 200, desktop.height()));
+  FitWindow(PictureWindowSize(Image1->Picture().size()));
 }
 
 void TfrmQuarnel::ToggleInterfaces() {

@@ -11,6 +11,7 @@
 // - a recording timetable window sets OnRecord; every live control hands it its script line.
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <array>
 #include <chrono>
@@ -167,6 +168,7 @@ class TfrmQuarnel : public QMainWindow {
   QString PanelText(int index) const;
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -248,6 +250,15 @@ class TfrmQuarnel : public QMainWindow {
   WaitLabels wait_labels_;
   bool closing_ = false;
   int splitter_recording_ = -1;  // the splitter's last colour state (-1: not set yet)
+
+  // Gives the window this outer size, at most the desktop's available area, at its left edge.
+  // Before the window manager has framed the window its frame is not known yet; the fit is made
+  // once more when it becomes known.
+  void FitWindow(QSize wanted_frame);
+  void RefitWhenFramed();
+  QSize fit_frame_;
+  bool refit_pending_ = false;
+  QObject* frame_watch_ = nullptr;  // a child of this window
 };
 
 }  // namespace travon

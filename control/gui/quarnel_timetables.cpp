@@ -98,8 +98,11 @@ void TfrmQuarnel::ToolButtonPAUSEClick() {
 }
 
 void TfrmQuarnel::ToolButtonCASCADEClick() {
-  for (std::size_t i = 0; i < Timetables.size(); ++i)
+  // Each window comes to the front in list order, so the last one ends on top of the others.
+  for (std::size_t i = 0; i < Timetables.size(); ++i) {
     Timetables[i]->move(40 + 40 * static_cast<int>(i), 1 + 60 * static_cast<int>(i));
+    Timetables[i]->raise();
+  }
 }
 
 // Step of every unload: every timetable window is stopped and closed; Timetables is empty after.

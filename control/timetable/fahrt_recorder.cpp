@@ -28,6 +28,7 @@
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
 #include "core/gui/grid_helpers.h"
+#include "core/gui/owned_window.h"
 #include "core/text_codec.h"
 #include "dispatcher/dispatcher.h"
 
@@ -90,7 +91,7 @@ void TimetableRecordHandler::operator()(const std::string& text) const {
 // --- Creation ---
 
 TfrmFahrtRecorder::TfrmFahrtRecorder(QWidget* owner)
-    : QWidget(owner, Qt::Window), host_(std::make_unique<Host>(*this)) {
+    : QWidget(owner, kOwnedWindowFlags), host_(std::make_unique<Host>(*this)) {
   BuildWindow();
   script_.SetHost(host_.get());
   ShowScriptRow(0, script_.Script().front());
@@ -121,7 +122,8 @@ void TfrmFahrtRecorder::SetLinks(TimetableLinks links) {
 void TfrmFahrtRecorder::BuildWindow() {
   setObjectName("frmFahrtRecorder");
   setWindowTitle(kCaption);
-  setGeometry(0, 61, 800, 397);
+  resize(800, 397);
+  move(0, 61);  // the frame's top-left corner: below the main window's tool bar
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -20,6 +25,58 @@ bool HaveApplication() { return qobject_cast<QApplication*>(QCoreApplication::in
 
 QString Caption(const std::string& caption) {
   return caption.empty() ? QApplication::applicationName() : Q(caption);
+}
+
+// A box has a title bar with a close button only: no minimise, no maximise.
+constexpr Qt::WindowFlags kBoxFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// Room the title bar takes besides the title: the window manager's icon, buttons and margins.
+constexpr int kTitleBarRoom = 100;
+
+}  // namespace
+
+QWidget* DialogOwner() {
+  if (!HaveApplication()) return nullptr;
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible()) return modal;
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible()) return active;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->parentWidget() == nullptr && window->windowType() == Qt::Window) return window;
+  return nullptr;
+}
+
+void GiveDialogOwner(QDialog& dialog) {
+  QWidget* owner = DialogOwner();
+  if (owner == nullptr || owner == &dialog) return;
+  dialog.setParent(owner, dialog.windowFlags());
+  // A window freed while its dialog is open would free the dialog with it; the dialog lets go of
+  // it first (a widget says it is destroyed before it frees its children) and closes.
+  QObject::connect(owner, &QObject::destroyed, &dialog, [&dialog] { dialog.setParent(nullptr, dialog.windowFlags()); });
+}
+
+int TitleWidth(const QString& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+}
+
+namespace {
+
+// Runs a message box as a dialog of the window it concerns, wide enough for its title.
+int RunMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
+  QMessageBox box(icon, title, text, buttons);
+  box.setWindowFlags(kBoxFlags);
+  if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    int width = TitleWidth(title);
+    if (const QScreen* screen = QApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
+    // A row of its own under the box's rows: the box is at least that wide.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
+  GiveDialogOwner(box);
+  return box.exec();
 }
 
 // The save dialog asks, while it is still open, whether the chosen name may be written (the
@@ -46,6 +103,7 @@ class SaveDialog : public QFileDialog {
 // name proposed by the caller stays as given (the filter would give it the filter's extension).
 std::optional<std::vector<std::string>> RunFileDialogFiles(QFileDialog& dialog, const std::string& filter,
                                                            const QString& proposed_name = QString()) {
+  GiveDialogOwner(dialog);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (!filter.empty()) dialog.setNameFilter(Q(filter));
@@ -72,8 +130,7 @@ void QtDialogProvider::ShowMessage(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), Q(text), QMessageBox::Ok);
-  box.exec();
+  RunMessageBox(QMessageBox::NoIcon, QApplication::applicationName(), Q(text), QMessageBox::Ok);
 }
 
 MsgResult QtDialogProvider::Ask(const std::string& caption, const std::string& text, MsgButtons buttons) {
@@ -99,8 +156,7 @@ MsgResult QtDialogProvider::Ask(const std::string& caption, const std::string& t
     std::fprintf(stderr, "%s\n", text.c_str());
     return safe;
   }
-  QMessageBox box(QMessageBox::Question, Caption(caption), Q(text), standard);
-  switch (box.exec()) {
+  switch (RunMessageBox(QMessageBox::Question, Caption(caption), Q(text), standard)) {
     case QMessageBox::Ok:
       return MsgResult::Ok;
     case QMessageBox::Yes:
@@ -118,7 +174,7 @@ std::optional<std::string> QtDialogProvider::InputQuery(const std::string& capti
                                                         const std::string& value) {
   if (!HaveApplication()) return std::nullopt;
   bool ok = false;
-  const QString text = QInputDialog::getText(nullptr, Caption(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  const QString text = QInputDialog::getText(DialogOwner(), Caption(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
   if (!ok) return std::nullopt;
   return text.toStdString();
 }
@@ -156,8 +212,8 @@ std::optional<std::string> QtDialogProvider::ChooseSaveFileName(const std::strin
 bool QtDialogProvider::AskReplace(const std::string& caption, const std::string& file_name) {
   if (!HaveApplication()) return DialogProvider::AskReplace(caption, file_name);
   // Over the save dialog while it is open; No is the answer of Enter and of closing the box.
-  return QMessageBox::warning(QApplication::activeModalWidget(), Caption(caption), Q(OverwriteQuestion(file_name)),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  return RunMessageBox(QMessageBox::Warning, Caption(caption), Q(OverwriteQuestion(file_name)),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::unique_ptr<ScopedDialogProvider> InstallQtDialogs() {

@@ -1,11 +1,24 @@
 #pragma once
 // Message, input and file dialogs on Qt widgets.
 
+#include <QString>
 #include <memory>
 
 #include "core/dialogs.h"
 
+class QDialog;
+class QWidget;
+
 namespace travon {
+
+// The window a dialog concerns: the modal dialog that is open, else the program's active window,
+// else its main window that is shown; none when no window of the program is shown.
+QWidget* DialogOwner();
+// Makes the dialog one of that window (when there is one): the window manager keeps it in front
+// of it and Qt centres it over it. Call before the dialog is shown.
+void GiveDialogOwner(QDialog& dialog);
+// The width a box needs to show this title in its title bar.
+int TitleWidth(const QString& title);
 
 class QtDialogProvider final : public DialogProvider {
  public:

@@ -28,7 +28,7 @@ class FillScope {
 }  // namespace
 
 TfrmGLMSTProps::TfrmGLMSTProps(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint) {
   setWindowTitle(QString::fromUtf8("Eigenschaften Steuerelement"));
   setFont(SansSerifFont(8));

@@ -1,6 +1,10 @@
 #pragma once
 // The property window "Eigenschaften Steuerelement": the property rows of one layout control in
 // a two-column grid; every accepted change goes back to the control at once.
+//
+// A tool window of the editor's main window: the window manager keeps it in front of the editor's
+// own windows only. It does not ask to be above every window, so the editor's modal dialogs and
+// message boxes, other programs and the desktop's panels are not covered by it.
 
 #include <QWidget>
 #include <functional>

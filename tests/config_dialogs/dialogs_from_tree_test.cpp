@@ -13,6 +13,7 @@
 #include "config/window/config_window.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_owner.h"
 
 namespace travon {
 namespace {
@@ -22,7 +23,7 @@ bool Is(TCardDialog* dialog) {
   return dynamic_cast<Dialog*>(dialog) != nullptr;
 }
 
-TEST(DialogsFromTree, EveryCardClassOpensItsDialogBoundToTheCard) {
+TEST(DialogsFromTree, EveryCardClassOpensItsDialogOwnedByTheWindowAndBoundToTheCard) {
   test::TempFolder folder;
   travon::testing::ScopedScriptedDialogs dialogs;
   TfrmQuarnelConfig window;
@@ -53,6 +54,8 @@ TEST(DialogsFromTree, EveryCardClassOpensItsDialogBoundToTheCard) {
     window.ShowModuleDialog(item);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isWindow());
+    // A window of the configuration window: kept in front of it.
+    EXPECT_EQ(travon::testing::OwnerProblem(dialog, &window), "");
     made.emplace_back(dialog);
   }
 

@@ -11,9 +11,11 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
@@ -214,8 +216,10 @@ TEST_F(MainWindowTest, CancelAtTheFirstLoadLeavesTheBlankPicture) {
   ProcessMessagesFor(20ms);
   EXPECT_EQ(window->Image1->Picture().size(), QSize(200, 100));
   EXPECT_EQ(window->Image1->Picture().pixelColor(0, 0), TColorToQColor(0xF0FBFF));
-  const QSize desktop = window->screen()->geometry().size();
-  EXPECT_EQ(window->size(), QSize(std::min(230, desktop.width()), std::min(300, desktop.height())));
+  // The outer size, the frame included, within the screen's available area, at its left edge.
+  const QRect desktop = window->screen()->availableGeometry();
+  EXPECT_EQ(window->frameGeometry().size(), QSize(std::min(230, desktop.width()), std::min(300, desktop.height())));
+  EXPECT_EQ(window->frameGeometry().left(), desktop.left());
   EXPECT_FALSE(window->Timer1->isActive());
   EXPECT_TRUE(window->LayoutControls().empty());
 
@@ -236,8 +240,26 @@ TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
   ASSERT_TRUE(WaitUntil([&] { return window->Timer1->isActive(); }));
   ProcessMessagesFor(20ms);
   EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 150));
-  const QSize desktop = window->screen()->geometry().size();
-  EXPECT_EQ(window->size(), QSize(std::min(330, desktop.width()), std::min(350, desktop.height())));
+  const QRect desktop = window->screen()->availableGeometry();
+  EXPECT_EQ(window->frameGeometry().size(), QSize(std::min(330, desktop.width()), std::min(350, desktop.height())));
+  EXPECT_EQ(window->frameGeometry().left(), desktop.left());
+  EXPECT_LT(window->size().width(), window->frameGeometry().width()) << "the frame counts";
+}
+
+TEST_F(MainWindowTest, APictureLargerThanTheDesktopGivesAWindowInsideTheAvailableArea) {
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  model.SetBitmap(desktop.width() + 100, desktop.height() + 100);
+  model.Write();
+  dialogs.script.inputs.push_back(model.IniPath());
+  MakeWindow();
+  window->show();
+  // At show: the whole available width, the frame included.
+  EXPECT_EQ(window->frameGeometry().width(), desktop.width());
+  ASSERT_TRUE(WaitUntil([&] { return window->Timer1->isActive(); }));
+  ProcessMessagesFor(20ms);
+  EXPECT_EQ(window->frameGeometry(), desktop);
+  const QStatusBar* status = window->statusBar();
+  EXPECT_TRUE(desktop.contains(status->mapToGlobal(status->rect().bottomRight()))) << "the status bar is on the desktop";
 }
 
 TEST_F(MainWindowTest, OneInterfaceOnAMissingDeviceTheOtherConnects) {

@@ -28,6 +28,7 @@
 #include "tests/control/control_model.h"
 #include "tests/support/error_log.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/window_owner.h"
 
 namespace travon {
 namespace {
@@ -35,6 +36,18 @@ namespace {
 using namespace std::chrono_literals;
 
 using test::WaitUntil;
+
+// Records the windows that are brought to the front, in order.
+class RaiseRecorder : public QObject {
+ public:
+  std::vector<QObject*> raised;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ZOrderChange) raised.push_back(watched);
+    return false;
+  }
+};
 
 class TimetableListTest : public ::testing::Test {
  protected:
@@ -157,6 +170,26 @@ TEST_F(TimetableListTest, RunStopPauseAndCascadeReachEveryWindow) {
   }
   window->ToolButtonCASCADE->click();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(window->Timetables[i]->pos(), QPoint(40 + 40 * i, 1 + 60 * i));
+}
+
+TEST_F(TimetableListTest, TimetableWindowsStayInFrontOfTheMainWindowAndAnordnenRaisesThemInListOrder) {
+  window->show();  // the first activation's file dialog is cancelled: the blank picture
+  ASSERT_TRUE(WaitUntil([&] { return window->PanelText(0) == "Getrennt" && !window->IsBusy(); }));
+  for (int i = 0; i < 3; ++i) window->mnuFahrplanNeu1->trigger();
+  ASSERT_EQ(window->Timetables.size(), 3u);
+  RaiseRecorder recorder;
+  for (TfrmFahrtRecorder* w : window->Timetables) {
+    EXPECT_EQ(testing::OwnerProblem(w, window.get()), "") << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    w->installEventFilter(&recorder);
+  }
+  // The last window comes first in the stacking now; "Anordnen" puts the list order back.
+  window->Timetables[2]->raise();
+  recorder.raised.clear();
+
+  QTest::mouseClick(window->ToolButtonCASCADE, Qt::LeftButton);
+  EXPECT_EQ(recorder.raised, (std::vector<QObject*>{window->Timetables[0], window->Timetables[1], window->Timetables[2]}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->Timetables[i]->frameGeometry().topLeft(), QPoint(40 + 40 * i, 1 + 60 * i));
 }
 
 TEST_F(TimetableListTest, UnloadingClosesThreeRunningTimetables) {

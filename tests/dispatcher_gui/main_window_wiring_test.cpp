@@ -18,6 +18,7 @@
 #include "dispatcher/dispatcher.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_owner.h"
 
 namespace travon {
 namespace {
@@ -93,6 +94,14 @@ TEST_F(WiringTest, TheMenuShowsTheDispatcherWindowAndLoadsReachBothWindows) {
   dispatcher_window->popGAUSaveAllClick();
   EXPECT_NE(folder.Read("Zweite.USR").find("2001\t2001\t0\t0\t0\t\tLok\t\r\n"), std::string::npos);
   EXPECT_EQ(dialogs.script.messages, std::vector<std::string>{});
+}
+
+TEST_F(WiringTest, BothWindowsStayInFrontOfTheMainWindow) {
+  window->mnuShowDispatcher1->trigger();
+  dispatcher_window->popGAUEdit1Click();
+  ASSERT_TRUE(user_window->isVisible());
+  EXPECT_EQ(testing::OwnerProblem(dispatcher_window, window.get()), "");
+  EXPECT_EQ(testing::OwnerProblem(user_window, window.get()), "");
 }
 
 }  // namespace

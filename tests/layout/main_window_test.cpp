@@ -9,7 +9,10 @@
 #include <QTableWidget>
 #include <filesystem>
 
+#include "core/gui/qt_dialogs.h"
 #include "tests/layout/editor_fixture.h"
+#include "tests/support/modal_user.h"
+#include "tests/support/window_owner.h"
 
 namespace travon::test {
 namespace {
@@ -217,6 +220,39 @@ TEST_F(MainWindow, PropertyWindowEditsTheControlAndForgetsItWhenRemoved) {
   EXPECT_EQ(window->Matrix.Comps.Count(), 0u);
   EXPECT_EQ(props.Component(), nullptr);
   EXPECT_EQ(props.VST1->rowCount(), 0);
+}
+
+// The property window is in front of the editor's own windows only; the save dialog and its
+// question, opened while it is open, are dialogs of the main window and of the save dialog.
+TEST_F(MainWindow, PropertyWindowStaysInFrontOfTheEditorOnlyAndItsDialogsComeAboveIt) {
+  SetLayer(1);
+  Tool(window->tbtnGLLabel);
+  Click(100, 40);
+  Click(105, 45, Qt::RightButton);
+  TfrmGLMSTProps& props = *window->PropsWindow;
+  ASSERT_TRUE(props.isVisible());
+  EXPECT_EQ(testing::OwnerProblem(&props, window.get()), "");
+  EXPECT_EQ(props.windowType(), Qt::Tool);
+  EXPECT_FALSE(props.windowFlags() & Qt::WindowStaysOnTopHint) << "above every window of the desktop";
+  EXPECT_FALSE(props.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+
+  dialogs.script.inputs.push_back(folder / "Anlage.INI");
+  window->tbtnSave->trigger();
+  ASSERT_TRUE(std::filesystem::exists(folder / "Anlage.INI"));
+
+  const auto installed = InstallQtDialogs();
+  testing::ModalUser user;
+  user.names = {"Anlage", std::nullopt};
+  user.answers = {QMessageBox::No};
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::mouseClick(window->ToolBar1->widgetForAction(window->tbtnSave), Qt::LeftButton);
+  ASSERT_EQ(user.dialog_owners.size(), 1u);
+  ASSERT_EQ(user.box_owners.size(), 1u);
+  EXPECT_EQ(user.dialog_owners[0], window.get());
+  EXPECT_NE(user.box_owners[0], window.get());
+  EXPECT_EQ(user.box_owner_classes[0], "QFileDialog") << "the question is one of the save dialog";
+  EXPECT_FALSE(user.box_min_max[0]);
 }
 
 TEST_F(MainWindow, ToolButtonsShowTheirHintsExceptTheFreeText) {

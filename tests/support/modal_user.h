@@ -37,6 +37,13 @@ class ModalUser {
   // What the user saw: the name each file dialog proposed, and the text of each box.
   std::vector<QString> proposed;
   std::vector<QString> box_texts;
+  // The window each file dialog and each box was a dialog of (none: a window of its own; only
+  // compared, never used: it may be gone), the class of a box's window, and whether the box
+  // offered to be minimised or maximised.
+  std::vector<const QWidget*> dialog_owners;
+  std::vector<const QWidget*> box_owners;
+  std::vector<QString> box_owner_classes;
+  std::vector<bool> box_min_max;
 
  private:
   void HandleFileDialog() {
@@ -45,6 +52,7 @@ class ModalUser {
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (edit == nullptr) return;
     proposed.push_back(edit->text());
+    dialog_owners.push_back(dialog->parentWidget());
     while (!dialog.isNull() && dialog->isVisible()) {
       std::optional<QString> name;
       if (!names.empty()) {
@@ -68,6 +76,9 @@ class ModalUser {
     if (box.isNull() || !box->isVisible() || box->property("answered").toBool()) return;
     box->setProperty("answered", true);
     box_texts.push_back(box->text());
+    box_owners.push_back(box->parentWidget());
+    box_owner_classes.push_back(box->parentWidget() ? box->parentWidget()->metaObject()->className() : QString());
+    box_min_max.push_back((box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) != 0);
     QAbstractButton* button = nullptr;
     if (!answers.empty()) {
       button = box->button(answers.front());

@@ -1,0 +1,61 @@
+// The main window's place on the desktop: its outer size (the frame included) against the
+// screen's available area, at the area's left edge.
+
+#include "control/gui/window_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+namespace travon {
+namespace {
+
+// A 1920 x 1080 screen with a 30-pixel panel at the bottom, and a window manager's frame.
+const QRect kAvailable(0, 0, 1920, 1050);
+const QMargins kFrame(1, 20, 1, 1);
+
+struct FitCase {
+  const char* name;
+  QSize picture;
+  int top;
+  QRect available;
+  QMargins margins;
+  QRect frame;
+  QRect client;
+};
+
+TEST(WindowFit, ThePictureWindowFitsTheAvailableAreaFrameIncluded) {
+  const FitCase cases[] = {
+      {"smaller than the desktop", {300, 150}, 0, kAvailable, kFrame, {0, 0, 330, 350}, {1, 20, 328, 329}},
+      {"the blank picture", {200, 100}, 0, kAvailable, kFrame, {0, 0, 230, 300}, {1, 20, 228, 279}},
+      {"wider than the desktop", {3840, 600}, 0, kAvailable, kFrame, {0, 0, 1920, 800}, {1, 20, 1918, 779}},
+      {"higher than the desktop", {800, 1000}, 0, kAvailable, kFrame, {0, 0, 830, 1050}, {1, 20, 828, 1029}},
+      {"larger in both directions", {3840, 960}, 0, kAvailable, kFrame, {0, 0, 1920, 1050}, {1, 20, 1918, 1029}},
+      {"exactly the desktop", {1890, 850}, 0, kAvailable, kFrame, {0, 0, 1920, 1050}, {1, 20, 1918, 1029}},
+      {"the top is kept", {300, 150}, 200, kAvailable, kFrame, {0, 200, 330, 350}, {1, 220, 328, 329}},
+      {"the top moves up to keep the bottom inside", {300, 150}, 900, kAvailable, kFrame, {0, 700, 330, 350},
+       {1, 720, 328, 329}},
+      {"a panel at the left and one at the top", {3840, 960}, 0, {60, 24, 1860, 1056}, kFrame,
+       {60, 24, 1860, 1056}, {61, 44, 1858, 1035}},
+      {"a top above the area goes down to it", {300, 150}, 0, {60, 24, 1860, 1056}, kFrame, {60, 24, 330, 350},
+       {61, 44, 328, 329}},
+      {"no frame known yet", {3840, 960}, 0, kAvailable, {}, {0, 0, 1920, 1050}, {0, 0, 1920, 1050}},
+  };
+  for (const FitCase& c : cases) {
+    const WindowPlacement placement = FitToDesktop(PictureWindowSize(c.picture), c.top, c.available, c.margins);
+    EXPECT_EQ(placement.frame, c.frame) << c.name;
+    EXPECT_EQ(placement.client, c.client) << c.name;
+    EXPECT_TRUE(c.available.contains(placement.frame)) << c.name;
+  }
+}
+
+TEST(WindowFit, AFrameLargerThanTheWantedSizeLeavesAClientOfOnePixel) {
+  const WindowPlacement placement = FitToDesktop({10, 10}, 0, kAvailable, {8, 30, 8, 8});
+  EXPECT_EQ(placement.frame, QRect(0, 0, 10, 10));
+  EXPECT_EQ(placement.client.size(), QSize(1, 1));
+}
+
+}  // namespace
+}  // namespace travon
