@@ -1,5 +1,7 @@
 #include "bus/bus_master.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -247,6 +249,8 @@ void TSer485BusMaster::SetSerialLine(SerialLine* line) {
 }
 
 void TSer485BusMaster::Execute(std::shared_ptr<std::atomic<bool>> released) {
+  // Named for the tools that show threads (top, perf) and for the benchmarks.
+  ::pthread_setname_np(::pthread_self(), "bus master");
   std::unique_lock lock(lock_);
   PrefixCountdown = 30;
   while (!stop_) {
