@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -213,6 +214,11 @@ class TfrmQuarnel : public QMainWindow {
   void DispatcherWindowsFollowModel();
   void FreeDispatcherWindows();
   void SetPanel(int index, const QString& text);
+  // Sets the panel's text at the screen's pace: the last text within kPanelPace is shown, once.
+  void SetPanelSoon(int index, const QString& text);
+  void ShowPendingPanels();
+  // Switches the polling tick off; texts waiting for the panels are still shown.
+  void StopTimer1();
   void ToggleInterfaces();
   // Live controls (quarnel_live.cpp).
   void BuildLiveControls(const std::vector<ControlSection>& sections);
@@ -248,6 +254,9 @@ class TfrmQuarnel : public QMainWindow {
   WaitLabels wait_labels_;
   bool closing_ = false;
   int splitter_recording_ = -1;  // the splitter's last colour state (-1: not set yet)
+  // Bus texts waiting for the panels (2 and 3 change with every transaction).
+  std::array<std::optional<QString>, 5> pending_panels_{};
+  QTimer* panel_pace_ = nullptr;
 };
 
 }  // namespace travon
