@@ -188,6 +188,7 @@ void TSer485BusMaster::RemoveModule(TBaseModul* card) {
 }
 
 void TSer485BusMaster::PortReceive(const std::string& text) {
+  bool wake = false;
   {
     std::lock_guard lock(lock_);
     // Text read before the current request was written cannot be its reply.
@@ -203,8 +204,10 @@ void TSer485BusMaster::PortReceive(const std::string& text) {
       RxBuffer += text;
     }
     // Only the reply wait looks at the received text; any other wait sleeps on.
-    if (awaiting_reply_) changed_.notify_all();
+    wake = awaiting_reply_;
   }
+  // Once the lock is free, so the woken thread does not wait for it again.
+  if (wake) changed_.notify_all();
   if (OnReceive) {
     std::function<void(const std::string&)> handler = OnReceive;
     handler(text);
