@@ -95,9 +95,13 @@ TaskUsage UsageOf(int tid) {
   return usage;
 }
 
-// The program's threads by role, every one that is not excluded.
-std::map<std::string, TaskUsage> ProgramUsage(const std::set<int>& excluded) {
-  std::map<std::string, TaskUsage> roles;
+// The program's threads (every one that is not excluded): their role and what they used so far.
+struct ProgramTask {
+  std::string role;
+  TaskUsage usage;
+};
+std::map<int, ProgramTask> ProgramTasks(const std::set<int>& excluded) {
+  std::map<int, ProgramTask> tasks;
   const int main_tid = static_cast<int>(::getpid());
   for (const int tid : TaskIds()) {
     if (excluded.count(tid) != 0) continue;
@@ -106,11 +110,23 @@ std::map<std::string, TaskUsage> ProgramUsage(const std::set<int>& excluded) {
                              : name == "bus master"   ? "bus"
                              : name == "port events" ? "port"
                                                       : "other";
-    const TaskUsage usage = UsageOf(tid);
-    roles[role].cpu_ns += usage.cpu_ns;
-    roles[role].wakeups += usage.wakeups;
+    tasks[tid] = {role, UsageOf(tid)};
   }
-  return roles;
+  return tasks;
+}
+
+// What the program's threads used between two readings, by role. A thread that started in
+// between counts from its start; one that ended in between is not counted.
+std::map<std::string, TaskUsage> UsedBetween(const std::map<int, ProgramTask>& start,
+                                             const std::map<int, ProgramTask>& end) {
+  std::map<std::string, TaskUsage> used;
+  for (const auto& [tid, task] : end) {
+    const auto before = start.find(tid);
+    const TaskUsage base = before != start.end() ? before->second.usage : TaskUsage{};
+    used[task.role].cpu_ns += task.usage.cpu_ns - base.cpu_ns;
+    used[task.role].wakeups += task.usage.wakeups - base.wakeups;
+  }
+  return used;
 }
 
 // --- the demo model on a simulator -------------------------------------------------------------
@@ -218,9 +234,13 @@ MinimalResult RunMinimalMaster(const std::string& device, const std::vector<SimF
 
 // --- the benchmarks ------------------------------------------------------------------------------
 
-// arg: the measured time in seconds. A first span records the program's requests with their
-// moments; in the second, measured, span the minimal master replays them on its simulator while
-// the program goes on, so both run under the same load of the machine.
+constexpr int kRounds = 3;
+constexpr const char* kRoles[] = {"main", "bus", "port", "other"};
+
+// arg: the length of a span in seconds. A first span records the program's requests with their
+// moments; in each of the measured spans that follow, the minimal master replays them on its
+// simulator while the program goes on, so both run under the same load of the machine. The
+// figures are over all measured spans; ratio_min and ratio_max are those of single spans.
 void BM_ConnectedDemoSession(benchmark::State& state) {
   const auto span = std::chrono::seconds(state.range(0));
   const std::set<int> before_sims = TaskIds();
@@ -249,10 +269,14 @@ void BM_ConnectedDemoSession(benchmark::State& state) {
       state.SkipWithError("hardly any transactions");
       return;
     }
-    sim.ClearFrames();
-    MinimalResult minimal;
-    std::atomic<int> minimal_tid{0};
-    {
+    // Measured spans, each with the minimal master replaying the recording beside the program.
+    std::map<std::string, TaskUsage> program;
+    double transactions = 0, minimal_ns = 0, minimal_wakeups = 0, minimal_requests = 0, minimal_missed = 0;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      sim.ClearFrames();
+      MinimalResult minimal;
+      std::atomic<int> minimal_tid{0};
       std::thread worker([&] {
         minimal_tid.store(static_cast<int>(::gettid()));
         minimal = RunMinimalMaster(minimal_sim.PortName(), recorded);
@@ -261,30 +285,43 @@ void BM_ConnectedDemoSession(benchmark::State& state) {
       // The minimal master's thread is not the program's: it is left out once it runs.
       while (minimal_tid.load() == 0) std::this_thread::yield();
       excluded_now.insert(minimal_tid.load());
-      std::map<std::string, TaskUsage> start = ProgramUsage(excluded_now);
+      const std::map<int, ProgramTask> start = ProgramTasks(excluded_now);
       travon::ProcessMessagesFor(span);
-      std::map<std::string, TaskUsage> end = ProgramUsage(excluded_now);
+      std::map<std::string, TaskUsage> used = UsedBetween(start, ProgramTasks(excluded_now));
       const double n = static_cast<double>(sim.FrameCount());
       worker.join();
-      double program_ns = 0;
-      for (const char* role : {"main", "bus", "port", "other"}) {
-        const double cpu = end[role].cpu_ns - start[role].cpu_ns;
-        const double wakeups = end[role].wakeups - start[role].wakeups;
-        program_ns += cpu;
-        state.counters[std::string(role) + "_us"] = cpu / n / 1000.0;
-        state.counters[std::string(role) + "_wakeups"] = wakeups / n;
+      double round_ns = 0;
+      for (const char* role : kRoles) {
+        program[role].cpu_ns += used[role].cpu_ns;
+        program[role].wakeups += used[role].wakeups;
+        round_ns += used[role].cpu_ns;
       }
-      const double program_per = program_ns / n;
+      transactions += n;
+      minimal_ns += minimal.cpu_ns;
+      minimal_wakeups += minimal.wakeups;
+      minimal_requests += static_cast<double>(recorded.size());
+      minimal_missed += static_cast<double>(recorded.size()) - minimal.replies;
       const double minimal_per = minimal.cpu_ns / static_cast<double>(recorded.size());
-      state.counters["program_us"] = program_per / 1000.0;
-      state.counters["minimal_us"] = minimal_per / 1000.0;
-      state.counters["minimal_wakeups"] = minimal.wakeups / static_cast<double>(recorded.size());
-      state.counters["minimal_missed"] = static_cast<double>(recorded.size()) - minimal.replies;
-      state.counters["ratio"] = minimal_per > 0 ? program_per / minimal_per : 0;
-      state.counters["transactions_per_s"] = n / static_cast<double>(span.count());
+      ratios.push_back(minimal_per > 0 && n > 0 ? round_ns / n / minimal_per : 0);
     }
+    double program_ns = 0;
+    for (const char* role : kRoles) {
+      program_ns += program[role].cpu_ns;
+      state.counters[std::string(role) + "_us"] = program[role].cpu_ns / transactions / 1000.0;
+      state.counters[std::string(role) + "_wakeups"] = program[role].wakeups / transactions;
+    }
+    const double program_per = program_ns / transactions;
+    const double minimal_per = minimal_ns / minimal_requests;
+    state.counters["program_us"] = program_per / 1000.0;
+    state.counters["minimal_us"] = minimal_per / 1000.0;
+    state.counters["minimal_wakeups"] = minimal_wakeups / minimal_requests;
+    state.counters["minimal_missed"] = minimal_missed;
+    state.counters["ratio"] = minimal_per > 0 ? program_per / minimal_per : 0;
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["transactions_per_s"] = transactions / static_cast<double>(span.count() * kRounds);
   }
-  state.SetLabel("per transaction; ratio = program / minimal master");
+  state.SetLabel("per transaction over " + std::to_string(kRounds) + " spans; ratio = program / minimal master");
 }
 BENCHMARK(BM_ConnectedDemoSession)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
