@@ -1,5 +1,7 @@
 #include "bus/bus_master.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -99,6 +101,8 @@ void TSer485BusMaster::SetActive(bool value) {
   {
     std::lock_guard lock(lock_);
     Active = false;
+    // No cycle runs while off: the idle span ends here.
+    SettleIdleCycles(Clock::now());
     changed_.notify_all();
   }
   // Inside a hand-over the bus thread is past its last write of the transaction and waits for
@@ -184,6 +188,7 @@ void TSer485BusMaster::RemoveModule(TBaseModul* card) {
 }
 
 void TSer485BusMaster::PortReceive(const std::string& text) {
+  bool wake = false;
   {
     std::lock_guard lock(lock_);
     // Text read before the current request was written cannot be its reply.
@@ -198,8 +203,11 @@ void TSer485BusMaster::PortReceive(const std::string& text) {
       }
       RxBuffer += text;
     }
-    changed_.notify_all();
+    // Only the reply wait looks at the received text; any other wait sleeps on.
+    wake = awaiting_reply_;
   }
+  // Once the lock is free, so the woken thread does not wait for it again.
+  if (wake) changed_.notify_all();
   if (OnReceive) {
     std::function<void(const std::string&)> handler = OnReceive;
     handler(text);
@@ -233,7 +241,7 @@ std::vector<TBusCommand*> TSer485BusMaster::GetPollList() const {
 
 std::uint32_t TSer485BusMaster::GetPollCountdown() const {
   std::lock_guard lock(lock_);
-  return PollCountdown;
+  return PollCountdown - IdleCyclesPassed(Clock::now());
 }
 
 int TSer485BusMaster::GetPrefixCountdown() const {
@@ -247,6 +255,8 @@ void TSer485BusMaster::SetSerialLine(SerialLine* line) {
 }
 
 void TSer485BusMaster::Execute(std::shared_ptr<std::atomic<bool>> released) {
+  // Named for the tools that show threads (top, perf) and for the benchmarks.
+  ::pthread_setname_np(::pthread_self(), "bus master");
   std::unique_lock lock(lock_);
   PrefixCountdown = 30;
   while (!stop_) {
@@ -258,13 +268,50 @@ void TSer485BusMaster::Execute(std::shared_ptr<std::atomic<bool>> released) {
     lock.unlock();
     if (BusCycle(released) == CycleEnd::Released) return;
     lock.lock();
-    changed_.wait_for(lock, kCyclePause, [this] { return stop_; });
+    PauseAfterCycle(lock);
     // Nothing to send and nothing to poll (no card, or polling off for all): rest until a
     // request comes or a poll request is switched on.
     changed_.wait(lock, [this] { return stop_ || !Active || HasWork(); });
   }
   lock.unlock();
   thread_ended_.store(true);
+}
+
+void TSer485BusMaster::PauseAfterCycle(std::unique_lock<std::mutex>& lock) {
+  const Clock::time_point cycle_end = Clock::now();
+  // While the queue is empty and the poll turn is more than one cycle away, the cycles up to it
+  // find nothing to send; they pass in one wait rather than one wake-up each. A request ends
+  // the wait and goes out in the cycle whose turn it would have been.
+  const std::uint32_t empty = Active && !stop_ && Queue.empty() && PollCountdown > 1 && HasWork() ? PollCountdown - 1 : 0;
+  if (empty == 0) {
+    changed_.wait_until(lock, cycle_end + kCyclePause, [this] { return stop_; });
+    return;
+  }
+  idle_ = true;
+  idle_from_ = cycle_end;
+  idle_cycles_ = empty;
+  const Clock::time_point poll_turn = cycle_end + kCyclePause * (empty + 1);
+  changed_.wait_until(lock, poll_turn, [this] { return stop_ || !idle_ || !Active || !Queue.empty() || !HasWork(); });
+  if (!idle_) return;  // ended by a switch-off
+  const Clock::time_point now = Clock::now();
+  const std::uint32_t passed = SettleIdleCycles(now);
+  if (stop_ || !Active || now >= poll_turn) return;
+  // The pause before the next cycle still runs.
+  changed_.wait_until(lock, cycle_end + kCyclePause * (passed + 1), [this] { return stop_; });
+}
+
+std::uint32_t TSer485BusMaster::IdleCyclesPassed(Clock::time_point now) const {
+  if (!idle_ || now <= idle_from_) return 0;
+  // The first empty cycle follows the first pause.
+  const auto pauses = static_cast<std::uint64_t>((now - idle_from_) / kCyclePause);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(pauses, idle_cycles_));
+}
+
+std::uint32_t TSer485BusMaster::SettleIdleCycles(Clock::time_point now) {
+  const std::uint32_t passed = IdleCyclesPassed(now);
+  PollCountdown -= std::min(passed, PollCountdown);
+  idle_ = false;
+  return passed;
 }
 
 bool TSer485BusMaster::HasWork() const {
@@ -274,10 +321,15 @@ bool TSer485BusMaster::HasWork() const {
 TSer485BusMaster::ArrivalEnd TSer485BusMaster::AwaitArrivedInput(SerialLine& line) {
   const std::uint64_t arrived = line.InputArrived();
   std::unique_lock lock(lock_);
+  awaiting_reply_ = true;
+  const auto end = [this](ArrivalEnd how) {
+    awaiting_reply_ = false;
+    return how;
+  };
   while (true) {
-    if (!Active || stop_) return ArrivalEnd::SwitchedOff;
-    if (RxBuffer.find('\r') != std::string::npos && reply_end_ <= arrived) return ArrivalEnd::Replied;
-    if (line.InputPassedOn() >= arrived || line.LineLost()) return ArrivalEnd::NoReply;
+    if (!Active || stop_) return end(ArrivalEnd::SwitchedOff);
+    if (RxBuffer.find('\r') != std::string::npos && reply_end_ <= arrived) return end(ArrivalEnd::Replied);
+    if (line.InputPassedOn() >= arrived || line.LineLost()) return end(ArrivalEnd::NoReply);
     changed_.wait_for(lock, kArrivalLook);
   }
 }
@@ -421,8 +473,10 @@ TSer485BusMaster::CycleEnd TSer485BusMaster::BusCycle(const std::shared_ptr<std:
     std::string reply;
     {
       std::unique_lock lock(lock_);
+      awaiting_reply_ = true;
       changed_.wait_until(lock, deadline,
                           [this] { return !Active || stop_ || RxBuffer.find('\r') != std::string::npos; });
+      awaiting_reply_ = false;
       if (!Active || stop_) {
         lock.unlock();
         finish(false);

@@ -118,6 +118,13 @@ class TSer485BusMaster {
 
   void Execute(std::shared_ptr<std::atomic<bool>> released);
   CycleEnd BusCycle(const std::shared_ptr<std::atomic<bool>>& released);
+  // Bus thread, under lock_: the pause after a cycle, and the empty cycles that follow it.
+  void PauseAfterCycle(std::unique_lock<std::mutex>& lock);
+  // Under lock_: ends an idle span; the empty cycles it has passed by `now` count the poll turn
+  // down, as each would have. Returns how many that were.
+  std::uint32_t SettleIdleCycles(std::chrono::steady_clock::time_point now);
+  // Under lock_: how many empty cycles of the idle span have passed by `now`.
+  std::uint32_t IdleCyclesPassed(std::chrono::steady_clock::time_point now) const;
   // Bus thread: sleeps until the deadline; false when the interface was switched off meanwhile.
   bool SleepWhileActive(std::chrono::steady_clock::time_point until);
   // Bus thread, at the time-out with no reply passed on: input that had reached the port by then
@@ -142,6 +149,12 @@ class TSer485BusMaster {
   TBusCommand* Current = nullptr;
   std::uint64_t current_id_ = 0;  // queue entry of the transaction in progress, 0 for a poll
   bool in_transaction_ = false;
+  bool awaiting_reply_ = false;  // the bus thread waits for a reply: received text wakes it
+  // An idle span: from idle_from_ on, the next idle_cycles_ cycles would find nothing to send and
+  // only count the poll turn down; the bus thread passes them in one wait.
+  bool idle_ = false;
+  std::chrono::steady_clock::time_point idle_from_;
+  std::uint32_t idle_cycles_ = 0;
   bool stop_ = false;
   std::uint32_t PollCountdown = 0;
   std::uint32_t PollPriority = 10;

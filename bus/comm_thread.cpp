@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -218,6 +219,7 @@ void TCommThread::CloseDevice() {
 }
 
 void TCommThread::Execute() {
+  ::pthread_setname_np(::pthread_self(), "port events");
   // One step above normal priority where the process may raise it.
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -1);
   int modem = 0;

@@ -101,7 +101,10 @@ int RunPendingMainThreadJobs() {
     ++ran;
     lock.lock();
     entry->done = true;
+    // Woken after the lock is free: a worker woken under it would only wait again for the lock.
+    lock.unlock();
     ex.finished.notify_all();
+    lock.lock();
   }
   return ran;
 }

@@ -97,16 +97,32 @@ void LiveComboBox::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Text));
   QStyleOptionComboBox option;
   initStyleOption(&option);
-  const QColor color = TColorToQColor(color_);
-  option.palette.setColor(QPalette::Button, color);
-  option.palette.setColor(QPalette::Base, color);
-  option.palette.setColor(QPalette::Window, color);
+  option.palette = PaletteFor(color_);
   painter.drawComplexControl(QStyle::CC_ComboBox, option);
   if (currentIndex() < 0 && !placeholderText().isEmpty()) {
     option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
     option.currentText = placeholderText();
   }
   painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+const QPalette& LiveComboBox::PaletteFor(std::int32_t color) {
+  auto entry = palettes_.find(color);
+  if (entry == palettes_.end()) {
+    QPalette coloured = palette();
+    const QColor qcolor = TColorToQColor(color);
+    coloured.setColor(QPalette::Button, qcolor);
+    coloured.setColor(QPalette::Base, qcolor);
+    coloured.setColor(QPalette::Window, qcolor);
+    entry = palettes_.emplace(color, coloured).first;
+  }
+  return entry->second;
+}
+
+void LiveComboBox::changeEvent(QEvent* event) {
+  // The kept palettes derive from the widget's own.
+  if (event->type() == QEvent::PaletteChange) palettes_.clear();
+  QComboBox::changeEvent(event);
 }
 
 }  // namespace travon

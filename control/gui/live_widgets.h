@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <cstdint>
 #include <functional>
+#include <map>
 
 namespace travon {
 
@@ -41,6 +42,7 @@ class LiveComboBox : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,8 +50,13 @@ class LiveComboBox : public QComboBox {
  private:
   bool IsListWidget(const QObject* object) const;
   void DoubleClicked();
+  // The widget's palette in this background colour. One palette per colour, kept: the style
+  // keys its cached pixmaps by the palette, so a palette made anew at every paint would add
+  // new pixmaps to its cache at every paint.
+  const QPalette& PaletteFor(std::int32_t color);
 
   std::int32_t color_ = 0;
+  std::map<std::int32_t, QPalette> palettes_;
   bool opened_by_press_ = false;  // the last press on the selector opened the list
   int list_presses_ = 0;          // presses the open list received since then
   bool swallow_release_ = false;  // the release that ends a double click taken from the list

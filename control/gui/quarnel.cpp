@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -49,6 +50,9 @@ namespace {
 
 constexpr const char* kCaption = "TravonMain.exe:   1.2.2.1 (01.01.2018 17:55:00) ";
 constexpr std::array<int, 5> kPanelWidths{80, 100, 200, 200, 50};
+// How often the panels that show bus traffic take a new text: a person reads no faster, and
+// each new text costs a repaint of the panel.
+constexpr std::chrono::milliseconds kPanelPace{100};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -258,12 +262,19 @@ void TfrmQuarnel::BuildStatusBar() {
   for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
     auto* panel = new QLabel(bar);
     panel->setObjectName(QString("StatusPanel%1").arg(i));
-    panel->setFixedWidth(kPanelWidths[i]);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
+    // One line of text, whatever the text: a new text repaints the panel and lays nothing out
+    // again. A reply's line feed would make a second, empty line; it falls below the panel.
+    panel->setFixedSize(kPanelWidths[i], panel->fontMetrics().height() + 2 * panel->frameWidth());
+    panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     bar->addWidget(panel);
     StatusPanels[i] = panel;
   }
+  panel_pace_ = new QTimer(this);
+  panel_pace_->setSingleShot(true);
+  panel_pace_->setInterval(kPanelPace);
+  connect(panel_pace_, &QTimer::timeout, this, [this] { ShowPendingPanels(); });
   // Releasing a mouse button over panel 0 switches the interfaces.
   StatusPanels[0]->installEventFilter(this);
 }
@@ -276,6 +287,27 @@ QString TfrmQuarnel::PanelText(int index) const {
 void TfrmQuarnel::SetPanel(int index, const QString& text) {
   QLabel* panel = StatusPanels[static_cast<std::size_t>(index)];
   if (panel->text() != text) panel->setText(text);
+}
+
+void TfrmQuarnel::SetPanelSoon(int index, const QString& text) {
+  pending_panels_[static_cast<std::size_t>(index)] = text;
+  // The polling tick shows it when it runs (one wake-up for both); else a timer of its own.
+  if (!Timer1->isActive() && !panel_pace_->isActive()) panel_pace_->start();
+}
+
+void TfrmQuarnel::StopTimer1() {
+  Timer1->stop();
+  // Texts that waited for its tick get the panels' own timer.
+  if (std::any_of(pending_panels_.begin(), pending_panels_.end(), [](const auto& text) { return text.has_value(); }))
+    panel_pace_->start();
+}
+
+void TfrmQuarnel::ShowPendingPanels() {
+  for (std::size_t i = 0; i < pending_panels_.size(); ++i) {
+    if (!pending_panels_[i]) continue;
+    SetPanel(static_cast<int>(i), *pending_panels_[i]);
+    pending_panels_[i].reset();
+  }
 }
 
 bool TfrmQuarnel::eventFilter(QObject* watched, QEvent* event) {
@@ -437,7 +469,7 @@ void TfrmQuarnel::UnloadModell() {
 
 void TfrmQuarnel::UnloadSteps(bool clear_log) {
   if (clear_log) Memo1->clear();
-  Timer1->stop();
+  StopTimer1();
   polled_controls_.clear();
   CloseTimetables();
   SetInterfacesActive(false);
@@ -487,11 +519,11 @@ void TfrmQuarnel::LogHook(const std::string& msg, std::uint8_t kind) {
 void TfrmQuarnel::BusStatusText(const std::string& data) {
   std::string text = data;
   std::erase(text, '\r');
-  SetPanel(2, Q(text));
+  SetPanelSoon(2, Q(text));
 }
 
 void TfrmQuarnel::ReceiveData(const std::string& cmd, const std::string& reply) {
-  SetPanel(3, Q(cmd + " --> " + reply));
+  SetPanelSoon(3, Q(cmd + " --> " + reply));
 }
 
 void TfrmQuarnel::closeEvent(QCloseEvent* event) {
@@ -509,7 +541,7 @@ void TfrmQuarnel::closeEvent(QCloseEvent* event) {
                       std::max(0, (ScrollBox1->height() - PanelShowDown->height()) / 2));
   PanelShowDown->show();
   PanelShowDown->raise();
-  Timer1->stop();
+  StopTimer1();
   SetInterfacesActive(false);
   menuBar()->setEnabled(false);
   ToolBar1->setEnabled(false);

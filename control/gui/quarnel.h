@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -215,6 +216,11 @@ class TfrmQuarnel : public QMainWindow {
   void DispatcherWindowsFollowModel();
   void FreeDispatcherWindows();
   void SetPanel(int index, const QString& text);
+  // Sets the panel's text at the screen's pace: the last text within kPanelPace is shown, once.
+  void SetPanelSoon(int index, const QString& text);
+  void ShowPendingPanels();
+  // Switches the polling tick off; texts waiting for the panels are still shown.
+  void StopTimer1();
   void ToggleInterfaces();
   // Live controls (quarnel_live.cpp).
   void BuildLiveControls(const std::vector<ControlSection>& sections);
@@ -259,6 +265,10 @@ class TfrmQuarnel : public QMainWindow {
   QSize fit_frame_;
   bool refit_pending_ = false;
   QObject* frame_watch_ = nullptr;  // a child of this window
+
+  // Bus texts waiting for the panels (2 and 3 change with every transaction).
+  std::array<std::optional<QString>, 5> pending_panels_{};
+  QTimer* panel_pace_ = nullptr;
 };
 
 }  // namespace travon

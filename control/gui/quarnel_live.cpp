@@ -359,6 +359,7 @@ void TfrmQuarnel::UpdateSplitterColor() {
 }
 
 void TfrmQuarnel::Timer1Timer() {
+  ShowPendingPanels();
   UpdateSplitterColor();
   const bool any_active = AnyInterfaceActive();
   // An interface whose adapter was unplugged has switched itself off: panel 0 and the menu

@@ -378,6 +378,34 @@ TEST_F(BusMasterTest, AnUnpluggedAdapterSwitchesTheInterfaceOffUntilItIsBack) {
   EXPECT_TRUE(errors.entries.empty());
 }
 
+// Between two poll turns the cycles that find nothing to send still count the turn down, also
+// while none of them wakes the thread; they stop while the interface is off. A request queued
+// meanwhile goes out at once, not at the next poll turn.
+TEST_F(BusMasterTest, CyclesBetweenPollTurnsCountWhileIdleAndAQueuedRequestDoesNotWait) {
+  AnswerAll();
+  constexpr int kPriority = 100000;  // the second poll turn would come after minutes
+  bus->SetPollPriority(kPriority);
+  AddCard(0x21, "?21200000");
+  bus->SetActive(true);
+  ASSERT_TRUE(sim.WaitForFrames(1));
+  ASSERT_TRUE(WaitFor([&] { return bus->GetPollCountdown() < kPriority - 2; }));
+
+  bus->SetActive(false);
+  const auto frozen = bus->GetPollCountdown();
+  ProcessMessagesFor(milliseconds(20));
+  EXPECT_EQ(bus->GetPollCountdown(), frozen);
+
+  bus->SetActive(true);
+  ASSERT_TRUE(WaitFor([&] { return bus->GetPollCountdown() < frozen - 2; }));
+  ASSERT_TRUE(bus->Enqueue("?21010000", Recorder()));
+  ASSERT_TRUE(WaitFor([&] { return replies.size() == 1; }));
+  EXPECT_EQ(sim.FrameTexts(), (std::vector<std::string>{"?21200000", "?21010000"}));
+  // The request took a cycle of its own; the count goes on from there.
+  const auto after_request = bus->GetPollCountdown();
+  EXPECT_LT(after_request, frozen - 2);
+  ASSERT_TRUE(WaitFor([&] { return bus->GetPollCountdown() < after_request; }));
+}
+
 TEST_F(BusMasterTest, CardsWithPollingOffLetTheInterfaceRestUntilWorkComes) {
   AnswerAll();
   TBaseModul* cards_on_bus[3];

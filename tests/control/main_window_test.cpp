@@ -320,6 +320,36 @@ TEST_F(MainWindowTest, OpeningAnotherModelWhileConnectedStartsItDisconnected) {
   EXPECT_TRUE(window->Timer1->isActive());
 }
 
+// The status panels take the bus texts at the screen's pace: after a burst of throttle requests
+// panel 3 ends on the last one and keeps it. A reply's line feed does not make the bar taller.
+TEST_F(MainWindowTest, StatusPanelsEndOnTheLastBusTextAndKeepTheirHeight) {
+  WriteLayout();
+  MakeWindow();
+  dialogs.script.inputs.push_back(model.IniPath());  // the first activation opens the model
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(WaitUntil([&] { return !window->ModelName().empty() && !window->IsBusy(); }));
+  const int bar_height = window->statusBar()->height();
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+
+  auto* speedi = Control<TSpeedi>("Speedi1004");
+  for (int i = 0; i < 6; ++i) QTest::keyClick(speedi->tbSpeed, Qt::Key_Up);
+  const int speed = speedi->tbSpeed->value();
+  const auto hex = [](int value) { return QString::asprintf("%02X", value).toStdString(); };
+  const std::string last = "!0A2003" + hex(speed);
+  ASSERT_TRUE(FrameArrives(sims.first, last));
+  const QString expected = QString::fromStdString(last + " --> #0A2003" + hex(speed & 0xDF) + "\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return window->PanelText(3) == expected; })) << window->PanelText(3).toStdString();
+  ProcessMessagesFor(300ms);
+  EXPECT_EQ(window->PanelText(3), expected);
+
+  EXPECT_TRUE(WaitUntil([&] { return window->PanelText(2).startsWith("#"); }));
+  EXPECT_TRUE(window->PanelText(2).endsWith("\n"));  // carriage return removed, line feed kept
+  QApplication::processEvents();
+  EXPECT_EQ(window->statusBar()->height(), bar_height);
+  EXPECT_EQ(window->StatusPanels[2]->height(), window->StatusPanels[0]->height());
+}
+
 // What each live control queues on the wire and records for a recording timetable window.
 TEST_F(MainWindowTest, EveryLiveControlSendsItsRequestAndRecordsItsLine) {
   WriteLayout();
