@@ -22,7 +22,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -41,7 +40,6 @@
 #include <vector>
 
 #include "control/gui/quarnel.h"
-#include "core/gui/main_thread_pump.h"
 #include "core/main_thread.h"
 #include "simulator/model_cards.h"
 #include "tests/support/card_simulator.h"
@@ -362,14 +360,3 @@ void BM_LightBarriersChangingMemory(benchmark::State& state) {
 BENCHMARK(BM_LightBarriersChangingMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  travon::SetMainThread();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  travon::InstallMainThreadPump();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

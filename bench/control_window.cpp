@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -13,7 +13,6 @@
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
 #include "control/gui/quarnel.h"
-#include "core/gui/main_thread_pump.h"
 #include "core/main_thread.h"
 #include "tests/control/control_model.h"
 #include "tests/support/scripted_dialogs.h"
@@ -106,14 +105,3 @@ void BM_LoadDemoModel(benchmark::State& state) {
 BENCHMARK(BM_LoadDemoModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  travon::SetMainThread();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  travon::InstallMainThreadPump();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
