@@ -47,6 +47,13 @@ class EditorTest : public ::testing::Test {
     Release(x, y, button);
   }
   void Move(int x, int y) { QTest::mouseMove(View(), QPoint(x, y)); }
+  // Places a control of the tool in the control layer and opens its property window (right click).
+  void PlaceControlAndOpenProperties(QAction* tool) {
+    SetLayer(1);
+    Tool(tool);
+    Click(100, 40);
+    Click(105, 45, Qt::RightButton);
+  }
   // The centre of a cell at the start's cell size of 32.
   static QPoint CellCentre(int col, int row) { return QPoint(col * 32 + 16, row * 32 + 16); }
 

@@ -225,10 +225,7 @@ TEST_F(MainWindow, PropertyWindowEditsTheControlAndForgetsItWhenRemoved) {
 // The property window is in front of the editor's own windows only; the save dialog and its
 // question, opened while it is open, are dialogs of the main window and of the save dialog.
 TEST_F(MainWindow, PropertyWindowStaysInFrontOfTheEditorOnlyAndItsDialogsComeAboveIt) {
-  SetLayer(1);
-  Tool(window->tbtnGLLabel);
-  Click(100, 40);
-  Click(105, 45, Qt::RightButton);
+  PlaceControlAndOpenProperties(window->tbtnGLLabel);
   TfrmGLMSTProps& props = *window->PropsWindow;
   ASSERT_TRUE(props.isVisible());
   EXPECT_EQ(testing::OwnerProblem(&props, window.get()), "");
@@ -295,10 +292,7 @@ TEST_F(MainWindow, ToolButtonsShowTheirHintsExceptTheFreeText) {
 }
 
 TEST_F(MainWindow, PropertyWindowShowsTheNineRowsOfATurnoutButtonWhole) {
-  SetLayer(1);
-  Tool(window->tbtnWeicheBtn);
-  Click(100, 40);
-  Click(105, 45, Qt::RightButton);
+  PlaceControlAndOpenProperties(window->tbtnWeicheBtn);
   TfrmGLMSTProps& props = *window->PropsWindow;
   ASSERT_TRUE(props.isVisible());
   EXPECT_EQ(props.size(), QSize(271, 260));
@@ -342,10 +336,7 @@ TEST_F(MainWindow, PictureStaysCleanWhenASelectedControlIsEditedOrTheRasterChang
 TEST_F(MainWindow, NewEmptiesTheLayoutAndKeepsTheModel) {
   Tool(window->tbtnNewGG);
   Click(40, 40);
-  SetLayer(1);
-  Tool(window->tbtnGLLabel);
-  Click(100, 40);
-  Click(105, 45, Qt::RightButton);
+  PlaceControlAndOpenProperties(window->tbtnGLLabel);
   window->tbtnNewMatrix->trigger();
   EXPECT_EQ(window->Matrix.Count(), 0u);
   EXPECT_EQ(window->Matrix.Comps.Count(), 0u);
