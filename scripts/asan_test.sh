@@ -2,7 +2,8 @@
 # Builds the window tests of the control and the configuration program with AddressSanitizer
 # (leak checks on) into build-asan/ and runs them: loading, unloading, freeing the live controls
 # and card dialogs, closing during a card search, loading a model under the open dispatcher
-# windows and shutting down must touch no freed memory and leak nothing.
+# windows and shutting down, and a message box whose window goes while it is open, must touch no
+# freed memory and leak nothing.
 #   bash scripts/asan_test.sh [gtest filter]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,8 +11,8 @@ build=${ASAN_BUILD_DIR:-$root/build-asan}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target test_control test_config test_dispatcher_gui
-for tests in test_control test_config test_dispatcher_gui; do
+cmake --build "$build" --parallel "$(nproc)" --target test_control test_config test_dispatcher_gui test_core_gui
+for tests in test_control test_config test_dispatcher_gui test_core_gui; do
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     "$build/tests/$tests" --gtest_filter="${1:-*}"
 done
