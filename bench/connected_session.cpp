@@ -147,10 +147,10 @@ std::shared_ptr<travon::sim::SimulatedDun01> ServeDemoCards(CardSimulator& sim) 
   std::string error;
   std::shared_ptr<travon::sim::SimulatedDun01> dun01;
   if (!travon::sim::ReadModelCards(TRAVON_SOURCE_DIR "/models/Demo/Demo.INI", 0, specs, error)) return nullptr;
-  for (const auto& spec : specs) {
-    std::shared_ptr<travon::sim::SimulatedCardBase> card = travon::sim::MakeSimulatedCard(spec.ClassName);
+  for (const auto& entry : specs) {
+    std::shared_ptr<travon::sim::SimulatedCardBase> card = travon::sim::MakeSimulatedCard(entry.ClassName);
     if (auto d = std::dynamic_pointer_cast<travon::sim::SimulatedDun01>(card)) dun01 = d;
-    sim.SetCard(spec.Address, card);
+    sim.SetCard(entry.Address, card);
   }
   return dun01;
 }
