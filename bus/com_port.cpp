@@ -32,8 +32,9 @@ bool ParseTerminatorCode(const std::string& text, int& value) {
   long v = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (base == 16 ? !IsHexDigit(c) : (c < '0' || c > '9')) return false;
-    v = v * base + HexDigitValue(c);
+    const int digit = DigitValue(c, base);
+    if (digit < 0) return false;
+    v = v * base + digit;
     if (v > 255) return false;
   }
   value = static_cast<int>(v);

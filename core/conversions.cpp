@@ -105,10 +105,8 @@ bool ReadInt64(std::string_view t, long long& value) {
   unsigned long long magnitude = 0;
   for (; i < n; ++i) {
     const char c = t[i];
-    int digit;
-    if (base == 10 && IsDigit(c)) digit = c - '0';
-    else if (base == 16 && IsHexDigit(c)) digit = HexDigitValue(c);
-    else return false;
+    const int digit = DigitValue(c, base);
+    if (digit < 0) return false;
     if (magnitude > (kLimit - static_cast<unsigned>(digit)) / static_cast<unsigned>(base)) return false;
     magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
   }
@@ -232,6 +230,11 @@ int HexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
+}
+
+int DigitValue(char c, int base) {
+  const int value = HexDigitValue(c);
+  return value < base ? value : -1;
 }
 
 bool IsHexPair(std::string_view text, std::size_t pos) {

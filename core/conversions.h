@@ -27,6 +27,8 @@ int ParseIntDef(const std::string& text, int def);
 bool IsHexDigit(char c);
 // The value of a hexadecimal digit (0 to 15); -1 for any other character.
 int HexDigitValue(char c);
+// The value of a digit of the base (10 or 16); -1 for a character that is not one.
+int DigitValue(char c, int base);
 // Two hexadecimal digits at `pos` of the text, such as a card address or a code in a frame.
 bool IsHexPair(std::string_view text, std::size_t pos);
 bool IsHexStr(const std::string& text);

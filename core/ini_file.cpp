@@ -48,8 +48,9 @@ bool ParseIniInteger(std::string_view text, int& value) {
   if (text.empty()) return false;
   std::uint64_t n = 0;
   for (const char c : text) {
-    if (hex ? !IsHexDigit(c) : (c < '0' || c > '9')) return false;
-    n = n * (hex ? 16 : 10) + static_cast<std::uint64_t>(HexDigitValue(c));
+    const int digit = DigitValue(c, hex ? 16 : 10);
+    if (digit < 0) return false;
+    n = n * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
     if (n > 0xFFFFFFFFull) return false;
   }
   std::int64_t signed_value;

@@ -6,15 +6,6 @@
 
 namespace travon {
 
-namespace {
-
-int DigitValue(char c, int base) {
-  const int v = HexDigitValue(c);
-  return v < base ? v : -1;
-}
-
-}  // namespace
-
 bool TryIntegerText(std::string_view text, std::int64_t& value) {
   value = 0;
   bool negative = false;

@@ -25,7 +25,7 @@ std::optional<int> ParseAddress(const std::string& text) {
   if (t.empty()) return std::nullopt;
   const bool hex = t[0] == '$';
   const std::string digits = hex ? t.substr(1) : t;
-  const auto is_digit = [hex](char c) { return hex ? IsHexDigit(c) : c >= '0' && c <= '9'; };
+  const auto is_digit = [hex](char c) { return DigitValue(c, hex ? 16 : 10) >= 0; };
   if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), is_digit)) return std::nullopt;
   return static_cast<int>(std::stol(digits, nullptr, hex ? 16 : 10));
 }

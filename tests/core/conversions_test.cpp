@@ -204,6 +204,23 @@ TEST(HexAndBinaryTexts, TwoHexadecimalDigitsInAFrame) {
   for (const Case& c : cases) EXPECT_EQ(IsHexPair(c.text, c.pos), c.pair) << '"' << c.text << "\" at " << c.pos;
 }
 
+TEST(HexAndBinaryTexts, DigitValuesOfBothBases) {
+  struct Case {
+    char c;
+    int decimal;
+    int hex;
+  };
+  const Case cases[] = {
+      {'0', 0, 0},   {'9', 9, 9},    {'a', -1, 10}, {'A', -1, 10}, {'f', -1, 15},
+      {'F', -1, 15}, {'g', -1, -1},  {'G', -1, -1}, {'/', -1, -1}, {':', -1, -1},
+      {'@', -1, -1}, {'`', -1, -1},  {' ', -1, -1}, {'\r', -1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DigitValue(c.c, 10), c.decimal) << "'" << c.c << "' decimal";
+    EXPECT_EQ(DigitValue(c.c, 16), c.hex) << "'" << c.c << "' hexadecimal";
+  }
+}
+
 TEST(HexAndBinaryTexts, Recognition) {
   EXPECT_TRUE(IsHexStr("$0A"));
   EXPECT_TRUE(IsHexStr(" &H0A1B "));
