@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,8 +21,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
@@ -63,10 +60,6 @@ namespace {
 
 constexpr const char* kCaption = "TravonConfig.exe: 1.2.2.1 (01.01.2018 17:55:00) ";
 constexpr const char* kNoPort = "-KEIN-";
-// The closed port selector has room for the devices' names (/dev/ttyUSB0, /dev/serial0,
-// /dev/ttyXRUSB0, /dev/rfcomm0) and leaves the tree its room in the window's first size. Longer
-// names are shortened in the middle, so their start and their end stay in sight.
-constexpr const char* kUsualPortName = "/dev/ttyXRUSB10";
 constexpr const char* kOpenFilter = "Layoutfiles (*.ini *.INI);;Alle Files (*)";
 constexpr int kLastSearchAddress = 255;
 constexpr int kLastSearchAddressDeveloper = 121;
@@ -165,34 +158,6 @@ std::string PortProblem(const std::string& port) {
   }
   return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
 }
-
-// The port selector: a pick-only list whose closed face shortens a long name in the middle (the
-// end tells a by-id adapter or a simulator's link apart) and shows the whole name as tool tip.
-class PortSelector : public QComboBox {
- public:
-  explicit PortSelector(QWidget* parent) : QComboBox(parent) {
-    view()->setTextElideMode(Qt::ElideNone);
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(text); });
-  }
-  QSize sizeHint() const override {
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    const QSize text(fontMetrics().horizontalAdvance(QString::fromLatin1(kUsualPortName)), fontMetrics().height());
-    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
-  }
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, field.width());
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-  }
-};
 
 QLabel* PanelLabel(QWidget* parent, int width) {
   auto* label = new QLabel(parent);
@@ -489,22 +454,10 @@ void TfrmQuarnelConfig::FillPortList() {
     if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end()) continue;
     if (SerialPortOpens(SerialDevicePath(port))) ports.push_back(port);
   }
+  QStringList names{kNoPort};
+  for (const std::string& port : ports) names.append(Q(port));
   BeginBusy();
-  cboPort->clear();
-  cboPort->addItem(kNoPort);
-  const QFontMetrics metrics(cboPort->view()->font());
-  int widest = 0;
-  for (const std::string& port : ports) {
-    const QString name = Q(port);
-    cboPort->addItem(name);
-    cboPort->setItemData(cboPort->count() - 1, name, Qt::ToolTipRole);
-    widest = std::max(widest, metrics.horizontalAdvance(name));
-  }
-  // Room for the item's margins (a little more than any style takes) and a scroll bar beside the
-  // longest name.
-  const int extra = 4 * cboPort->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16 +
-                    cboPort->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  cboPort->view()->setMinimumWidth(widest + extra);
+  ShowPortNames(*cboPort, names);
   EndBusy();
 }
 

@@ -16,6 +16,7 @@
 #include "config/bus_ops/procedure_window.h"
 #include "config/window/card_dialog.h"
 #include "config/window/card_dialog_factory.h"
+#include "config/window/port_selector.h"
 #include "core/error_channel.h"
 
 class QAction;
