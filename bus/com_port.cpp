@@ -54,7 +54,7 @@ void TComPort::Open() {
   if (IsOpen()) return;
   std::shared_ptr<TCommThread> t = TCommThread::Create(SerialDevicePath(Port));
   if (!t->IsOpen()) {
-    throw EComError("TCOMPORT : cannot open " + Port + "\r" + std::strerror(t->OpenError()));
+    throw EComError("TCOMPORT : cannot open " + Port + "\r" + t->OpenError());
   }
   t->OnReceive = [this](int count) { HandleReceive(count); };
   t->OnStatus = [this](std::uint32_t mask, int modem, bool hang_up) { HandleStatus(mask, modem, hang_up); };

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/port_folders.h"
 #include "bus/serial_line.h"
-#include "core/runtime_folder.h"
 
 namespace travon {
 
@@ -116,20 +116,13 @@ class TComPort : public SerialLine {
 // Device path for a port name: "COMn" and "\\.\COMn" become /dev/ttyS<n-1>, others stay.
 std::string SerialDevicePath(const std::string& port);
 
-// The folders the port list reads: the machine's own unless a test hands it trees of its own.
-struct SerialPortFolders {
-  std::string SysTty = "/sys/class/tty";      // the kernel's tty class
-  std::string Dev = "/dev";                   // the device files
-  std::string Runtime = UserRuntimeFolder();  // where running card simulators register their links
-};
-
 // Appends the serial ports that open as terminals and that no other program holds, and returns
 // how many it appended: the kernel's serial devices (tty class entries with a device, whatever
 // their name), Bluetooth lines (rfcomm*), the aliases serial0, serial1, serial/by-id/* and
 // serial/by-path/*, and the links of the card simulators that run; each group in natural order.
 // Never a virtual console, tty, console, ptmx or a shell's pseudo-terminal.
 int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders = {});
-// Whether the device opens as a terminal that no other program holds (what EnumSerialPorts offers).
-bool SerialPortOpens(const std::string& path);
+// Whether the device opens as a terminal that no other program uses (what EnumSerialPorts offers).
+bool SerialPortOpens(const std::string& path, const SerialPortFolders& folders = {});
 
 }  // namespace travon

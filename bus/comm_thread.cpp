@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "bus/terminal_users.h"
 #include "core/error_channel.h"
 #include "core/main_thread.h"
 
@@ -87,22 +88,12 @@ constexpr int kStatusSampleMs = 50;
 
 std::shared_ptr<TCommThread> TCommThread::Create(const std::string& device) {
   std::shared_ptr<TCommThread> t(new TCommThread());
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    t->open_error_ = errno;
-    return t;
-  }
-  int error = 0;
-  if (!::isatty(fd)) {
-    error = ENOTTY;
-  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = EBUSY;  // held by another program
-  }
+  const int fd = OpenUnusedTerminal(device, TerminalUsers(), t->open_error_);
+  if (fd < 0) return t;
   termios tio{};
-  if (error == 0 && ::tcgetattr(fd, &tio) != 0) error = errno;
-  if (error != 0) {
+  if (::tcgetattr(fd, &tio) != 0) {
+    t->open_error_ = std::strerror(errno);
     ::close(fd);
-    t->open_error_ = error;
     return t;
   }
   ::ioctl(fd, TIOCEXCL);
@@ -213,6 +204,10 @@ void TCommThread::Finish() {
 
 void TCommThread::CloseDevice() {
   if (device_ >= 0) {
+    // The exclusive flag belongs to the terminal, not to this descriptor: it would outlive the
+    // close while another side still holds the terminal (a simulator's pseudo-terminal) and keep
+    // every other program out.
+    ::ioctl(device_, TIOCNXCL);
     ::close(device_);
     device_ = -1;
   }

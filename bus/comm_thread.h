@@ -28,14 +28,15 @@ class TCommThread : public std::enable_shared_from_this<TCommThread> {
   using ReceiveHandler = std::function<void(int count)>;
   using StatusHandler = std::function<void(std::uint32_t mask, int modem, bool hang_up)>;
 
-  // Opens the device (error code in OpenError() when it fails) and sets its first line settings.
+  // Opens the device, unless somebody else uses it (OpenUnusedTerminal; why not in OpenError()
+  // when it fails), and sets its first line settings.
   static std::shared_ptr<TCommThread> Create(const std::string& device);
   ~TCommThread();
   TCommThread(const TCommThread&) = delete;
   TCommThread& operator=(const TCommThread&) = delete;
 
   bool IsOpen() const { return device_ >= 0; }
-  int OpenError() const { return open_error_; }
+  const std::string& OpenError() const { return open_error_; }
   int Device() const { return device_; }
 
   // Returns false when the device refused the settings (baud not a valid speed and the like).
@@ -68,7 +69,7 @@ class TCommThread : public std::enable_shared_from_this<TCommThread> {
 
   int device_ = -1;
   int wake_ = -1;
-  int open_error_ = 0;
+  std::string open_error_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
   std::atomic<bool> hung_up_{false};

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "bus/com_port.h"
 #include "bus/simulator_links.h"
+#include "bus/terminal_users.h"
 
 namespace travon {
 namespace {
@@ -78,13 +78,13 @@ std::vector<std::string> KernelDevices(const std::filesystem::path& sys_tty, con
   return names;
 }
 
-// A port is offered when it opens as a terminal and no other program holds it.
-bool PortIsFree(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// A port is offered when it opens as a terminal and nobody else uses it.
+bool PortIsFree(const std::string& path, const TerminalUsers& users) {
+  std::string why;
+  const int fd = OpenUnusedTerminal(path, users, why);
   if (fd < 0) return false;
-  const bool free = ::isatty(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
-  return free;
+  return true;
 }
 
 }  // namespace
@@ -102,7 +102,9 @@ std::string SerialDevicePath(const std::string& port) {
   return port;
 }
 
-bool SerialPortOpens(const std::string& path) { return PortIsFree(path); }
+bool SerialPortOpens(const std::string& path, const SerialPortFolders& folders) {
+  return PortIsFree(path, TerminalUsers(folders));
+}
 
 int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders) {
   if (list == nullptr) return 0;
@@ -114,10 +116,11 @@ int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& fol
   groups.push_back(Entries(dev / "serial" / "by-id", "", AnyName));
   groups.push_back(Entries(dev / "serial" / "by-path", "", AnyName));
   groups.push_back(RunningSimulatorLinks(folders.Runtime));
+  const TerminalUsers users(folders);  // one look at the processes serves the whole list
   std::vector<std::string> offered;
   for (const std::vector<std::string>& group : groups) {
     for (const std::string& path : group) {
-      if (std::find(offered.begin(), offered.end(), path) == offered.end() && PortIsFree(path)) offered.push_back(path);
+      if (std::find(offered.begin(), offered.end(), path) == offered.end() && PortIsFree(path, users)) offered.push_back(path);
     }
   }
   list->insert(list->end(), offered.begin(), offered.end());

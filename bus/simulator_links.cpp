@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -76,6 +78,37 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// The link's path made absolute, with "." and ".." resolved by name; empty when that fails.
+std::string AbsoluteLink(const std::string& link) {
+  std::error_code ec;
+  const std::string path = fs::absolute(link, ec).lexically_normal().string();
+  return ec ? std::string() : path;
+}
+
+// Whether `path` leads to the terminal `device` now.
+bool LeadsTo(const std::string& path, dev_t device) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+}
+
+// An entry's three lines; nullopt when it is not complete.
+std::optional<RunningSimulator> ParseEntry(const std::string& text) {
+  std::istringstream lines(text);
+  std::string link, device, pid;
+  if (!std::getline(lines, link) || !std::getline(lines, device) || !std::getline(lines, pid) || link.empty()) {
+    return std::nullopt;
+  }
+  unsigned major_number = 0, minor_number = 0;
+  long pid_number = 0;
+  char colon = 0;
+  std::istringstream device_text(device), pid_text(pid);
+  if (!(device_text >> major_number >> colon >> minor_number) || colon != ':' || !(pid_text >> pid_number) ||
+      pid_number <= 0) {
+    return std::nullopt;
+  }
+  return RunningSimulator{link, makedev(major_number, minor_number), static_cast<pid_t>(pid_number)};
+}
+
 // Removes the entries of simulators that have ended (taking a lock nobody holds).
 void RemoveEnded(const std::string& folder) {
   for (const std::string& entry : EntryFiles(folder)) {
@@ -88,13 +121,32 @@ void RemoveEnded(const std::string& folder) {
 
 }  // namespace
 
-SimulatorRegistration::SimulatorRegistration(const std::string& folder, const std::string& link) {
+SimulatorFolderLock::SimulatorFolderLock(const std::string& folder) {
+  const std::string problem = RuntimeFolderProblem(folder);
+  if (!problem.empty()) throw std::runtime_error(problem);
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("cannot open " + folder + ": " + std::strerror(errno));
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd_);
+    throw std::runtime_error("cannot lock " + folder + ": " + std::strerror(error));
+  }
+}
+
+SimulatorFolderLock::~SimulatorFolderLock() { ::close(fd_); }
+
+SimulatorRegistration::SimulatorRegistration(const std::string& folder, const std::string& link,
+                                             const std::string& terminal) {
   const std::string problem = RuntimeFolderProblem(folder);
   if (!problem.empty()) throw std::runtime_error(problem);
   RemoveEnded(folder);
-  std::error_code ec;
-  const std::string path = fs::absolute(link, ec).lexically_normal().string();
-  if (ec) throw std::runtime_error("cannot register " + link + ": " + ec.message());
+  const std::string path = AbsoluteLink(link);
+  if (path.empty()) throw std::runtime_error("cannot register " + link + ": no such folder");
+  struct stat st {};
+  if (::stat(terminal.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+    throw std::runtime_error("cannot register " + link + ": " + terminal + " is not a terminal");
+  }
   // Written and locked under a name the list does not read, then renamed: a listed entry is
   // always complete and held.
   std::string part = folder + "/XXXXXX.part";
@@ -102,7 +154,8 @@ SimulatorRegistration::SimulatorRegistration(const std::string& folder, const st
   if (fd < 0) throw std::runtime_error("cannot register the link in " + folder + ": " + std::strerror(errno));
   try {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error(std::string("cannot lock: ") + std::strerror(errno));
-    WriteAll(fd, path);
+    WriteAll(fd, path + "\n" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "\n" +
+                     std::to_string(::getpid()) + "\n");
     entry_ = part.substr(0, part.size() - 5) + kEntryEnd;
     if (::rename(part.c_str(), entry_.c_str()) != 0) {
       throw std::runtime_error("cannot register the link in " + folder + ": " + std::strerror(errno));
@@ -120,19 +173,37 @@ SimulatorRegistration::~SimulatorRegistration() {
   ::close(fd_);
 }
 
-std::vector<std::string> RunningSimulatorLinks(const std::string& folder) {
-  std::vector<std::string> links;
-  if (!RuntimeFolderProblem(folder).empty()) return links;
+std::vector<RunningSimulator> RunningSimulators(const std::string& folder) {
+  std::vector<RunningSimulator> running;
+  if (!RuntimeFolderProblem(folder).empty()) return running;
   for (const std::string& entry : EntryFiles(folder)) {
     const int fd = OpenEntry(entry);
     if (fd < 0) continue;
     if (Held(fd)) {
-      const std::string link = ReadAll(fd);
-      if (!link.empty() && std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+      if (const std::optional<RunningSimulator> simulator = ParseEntry(ReadAll(fd))) running.push_back(*simulator);
     }
     ::close(fd);
   }
+  return running;
+}
+
+std::vector<std::string> RunningSimulatorLinks(const std::string& folder) {
+  std::vector<std::string> links;
+  for (const RunningSimulator& simulator : RunningSimulators(folder)) {
+    if (LeadsTo(simulator.Link, simulator.Device) &&
+        std::find(links.begin(), links.end(), simulator.Link) == links.end()) {
+      links.push_back(simulator.Link);
+    }
+  }
   return links;
+}
+
+std::optional<RunningSimulator> SimulatorAt(const std::string& folder, const std::string& link) {
+  const std::string path = AbsoluteLink(link);
+  for (const RunningSimulator& simulator : RunningSimulators(folder)) {
+    if (simulator.Link == path || LeadsTo(link, simulator.Device)) return simulator;
+  }
+  return std::nullopt;
 }
 
 }  // namespace travon

@@ -40,6 +40,7 @@
 #include "bus/com_port.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
+#include "bus/terminal_users.h"
 #include "config/bus_ops/address_change.h"
 #include "config/bus_ops/card_search.h"
 #include "config/window/card_dialog.h"
@@ -147,7 +148,7 @@ void Guarded(const char* name, Handler&& handler) {
 }
 
 // Why a port did not open, in words an operator can act on.
-std::string PortProblem(const std::string& port) {
+std::string PortProblem(const std::string& port, const SerialPortFolders& folders) {
   const std::string path = SerialDevicePath(port);
   if (::access(path.c_str(), F_OK) != 0) {
     return "Die Schnittstelle " + port + " gibt es nicht. Ist der Adapter eingesteckt?";
@@ -156,6 +157,10 @@ std::string PortProblem(const std::string& port) {
     return "Keine Berechtigung für die Schnittstelle " + port +
            ". Den Benutzer in die Gruppe dialout aufnehmen (sudo usermod -aG dialout $USER) und neu anmelden.";
   }
+  std::string why;
+  const int fd = OpenUnusedTerminal(path, TerminalUsers(folders), why);
+  if (fd >= 0) ::close(fd);
+  if (fd < 0 && !why.empty()) return "Die Schnittstelle " + port + " lässt sich nicht öffnen: " + why + ".";
   return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
 }
 
@@ -452,7 +457,7 @@ void TfrmQuarnelConfig::FillPortList() {
   for (int i = 0; i < ModuleList().InterfaceCount(); ++i) {
     const std::string port = ModuleList().GetInterface(i)->GetCom();
     if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end()) continue;
-    if (SerialPortOpens(SerialDevicePath(port))) ports.push_back(port);
+    if (SerialPortOpens(SerialDevicePath(port), PortFolders)) ports.push_back(port);
   }
   QStringList names{kNoPort};
   for (const std::string& port : ports) names.append(Q(port));
@@ -559,7 +564,7 @@ void TfrmQuarnelConfig::ConnectInterface(bool connect) {
         ifc->SetBaud(static_cast<std::uint32_t>(ParseIntDef(S(cboBaud->currentText()), 9600)));
         ifc->SetCom(S(cboPort->currentText()));
         ifc->SetActive(true);
-        if (!ifc->GetActive()) ShowMsg(PortProblem(ifc->GetCom()));
+        if (!ifc->GetActive()) ShowMsg(PortProblem(ifc->GetCom(), PortFolders));
       }
     } catch (const std::exception& e) {
       ShowMsg(e.what());

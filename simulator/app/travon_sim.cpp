@@ -41,8 +41,10 @@ void Print(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The usage: on stdout when it was asked for, on stderr after a wrong command line.
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "TravonSim: %s\n", message);
+  std::FILE* out = message ? stderr : stdout;
   std::fputs(
       "usage: TravonSim --link PATH [--model FILE.INI [--interface N]] [--card TYPE:ADDRESS]...\n"
       "  --link PATH       the pseudo-terminal is linked at PATH: the port name for the model's interface\n"
@@ -50,8 +52,8 @@ int Usage(const char* message) {
       "  --model FILE.INI  serve the cards of the model's interface N (default 0)\n"
       "  --card TYPE:ADDR  serve one more card, e.g. Dun01:0x20, Vex02:0x30, Vex01:0x31, IFCPorts:0x00\n"
       "Type \"help\" at the simulator for its commands.\n",
-      stderr);
-  return 2;
+      out);
+  return message ? 2 : 0;
 }
 
 struct Options {
@@ -160,23 +162,43 @@ int main(int argc, char** argv) {
     console.AddCard(named.Address, CanonicalCardClass(named.ClassName), card);
     served += (served.empty() ? "" : ", ") + CanonicalCardClass(named.ClassName) + " " + AddressText(named.Address);
   }
+  // The link is checked, made and registered under the runtime folder's lock: a link that leads to
+  // a running simulator's terminal stays that simulator's.
+  const std::string runtime = travon::UserRuntimeFolder();
+  std::string problem = travon::MakeRuntimeFolder(runtime);
+  std::optional<travon::SimulatorFolderLock> folder_lock;
+  if (problem.empty()) {
+    try {
+      folder_lock.emplace(runtime);
+    } catch (const std::runtime_error& e) {
+      problem = e.what();
+    }
+  }
+  if (folder_lock) {
+    if (const std::optional<travon::RunningSimulator> other = travon::SimulatorAt(runtime, options.Link)) {
+      std::fprintf(stderr, "TravonSim: %s is the link of the simulator that runs as pid %d; start this one with another --link\n",
+                   options.Link.c_str(), static_cast<int>(other->Pid));
+      return 1;
+    }
+  }
   if (!MakeLink(simulator, options.Link, error)) {
     std::fprintf(stderr, "TravonSim: %s\n", error.c_str());
     return 1;
   }
   // Registered after the link is made and unregistered before it goes (declared after the simulator).
   std::optional<travon::SimulatorRegistration> registration;
-  const std::string runtime = travon::UserRuntimeFolder();
-  std::string problem = travon::MakeRuntimeFolder(runtime);
   if (problem.empty()) {
     try {
-      registration.emplace(runtime, options.Link);
+      registration.emplace(runtime, options.Link, simulator.PortName());
     } catch (const std::runtime_error& e) {
       problem = e.what();
     }
   }
+  folder_lock.reset();
   if (!problem.empty()) {
-    std::fprintf(stderr, "TravonSim: the port lists will not offer %s: %s\n", options.Link.c_str(), problem.c_str());
+    // Unregistered, its terminal counts as one that another program (this one) holds open.
+    std::fprintf(stderr, "TravonSim: the programs will neither offer nor open %s: %s\n", options.Link.c_str(),
+                 problem.c_str());
   }
   Print("TravonSim: " + (served.empty() ? std::string("no cards") : served) + " on " + options.Link + " (" +
         simulator.PortName() + ").\nType help for the commands.\n");

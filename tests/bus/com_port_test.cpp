@@ -376,8 +376,8 @@ TEST_F(PortListTest, OffersTheLinksOfRunningSimulatorsOnly) {
   const std::string link = (std::filesystem::path(root.Path()) / "sim.bus").string();
   usb10.LinkAt(link);
   {
-    SimulatorRegistration registration(runtime.string(), link);
-    SimulatorRegistration again(runtime.string(), link);
+    SimulatorRegistration registration(runtime.string(), link, usb10.PortName());
+    SimulatorRegistration again(runtime.string(), link, usb10.PortName());
     EXPECT_EQ(Offered(), (std::vector<std::string>{Dev("ttyUSB0"), link}));
   }
   EXPECT_EQ(Offered(), std::vector<std::string>{Dev("ttyUSB0")});

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bus/simulator_links.h"
+#include "core/runtime_folder.h"
 #include "tests/bus/bus_test_helpers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/simulated_cards.h"
@@ -23,9 +25,15 @@ using Clock = std::chrono::steady_clock;
 
 TEST(ExitWithActiveInterfaces, EveryExitEndsTheProcess) {
   CardSimulator sims[2];
+  // The child opens terminals that this process serves: registered as a simulator's, they are
+  // not taken for terminals another program uses.
+  const std::string runtime = UserRuntimeFolder();
+  ASSERT_EQ(MakeRuntimeFolder(runtime), "");
+  std::vector<std::unique_ptr<SimulatorRegistration>> served;
   for (CardSimulator& sim : sims) {
     sim.SetRecordFrames(false);
     sim.SetCard(0x21, std::make_shared<SimulatedIfcPorts>());
+    served.push_back(std::make_unique<SimulatorRegistration>(runtime, sim.PortName(), sim.PortName()));
   }
   Clock::duration slowest{};
   for (int i = 0; i < 30; ++i) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ class SimulatorLinksTest : public ::testing::Test {
 TEST_F(SimulatorLinksTest, ALinkIsListedWhileItsRegistrationLives) {
   sim.LinkAt(link);
   {
-    SimulatorRegistration registration(runtime, link);
+    SimulatorRegistration registration(runtime, link, sim.PortName());
     EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
     EXPECT_EQ(Entries().size(), 1u);
   }
@@ -49,7 +50,7 @@ TEST_F(SimulatorLinksTest, ALinkIsListedWhileItsRegistrationLives) {
   // A link named relative to the simulator's working folder is registered by its whole path.
   const fs::path before = fs::current_path();
   fs::current_path(root.Path());
-  SimulatorRegistration relative(runtime, "sim.bus");
+  SimulatorRegistration relative(runtime, "sim.bus", sim.PortName());
   fs::current_path(before);
   EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
 }
@@ -61,26 +62,58 @@ TEST_F(SimulatorLinksTest, TheEntryOfAnEndedSimulatorIsNeitherListedNorKept) {
   std::ofstream(runtime + "/ended.sim") << link;
   EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
   {
-    SimulatorRegistration registration(runtime, link);
+    SimulatorRegistration registration(runtime, link, sim.PortName());
     EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
     EXPECT_FALSE(fs::exists(runtime + "/ended.sim")) << "a new registration clears ended ones";
   }
 }
 
+// A link is listed only while it leads to the terminal its simulator registered: one that another
+// simulator (or anybody) has pointed elsewhere leads to a terminal that is not this simulator's.
+TEST_F(SimulatorLinksTest, ALinkThatLeadsElsewhereIsNotListed) {
+  CardSimulator other;
+  sim.LinkAt(link);
+  SimulatorRegistration registration(runtime, link, sim.PortName());
+  ASSERT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+  const std::vector<RunningSimulator> running = RunningSimulators(runtime);
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(running[0].Pid, ::getpid());
+  struct stat st {};
+  ASSERT_EQ(::stat(sim.PortName().c_str(), &st), 0);
+  EXPECT_EQ(running[0].Device, st.st_rdev);
+
+  // The simulator is found by its link's name and by any other link to its terminal.
+  const std::string alias = root / "alias.bus";
+  fs::create_symlink(sim.PortName(), alias);
+  for (const std::string& name : {link, alias}) {
+    const std::optional<RunningSimulator> found = SimulatorAt(runtime, name);
+    ASSERT_TRUE(found.has_value()) << name;
+    EXPECT_EQ(found->Link, link);
+  }
+  EXPECT_FALSE(SimulatorAt(runtime, other.PortName()).has_value());
+
+  other.LinkAt(link);  // the link now leads to another terminal
+  EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+  fs::remove(link);
+  EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+  sim.LinkAt(link);
+  EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+}
+
 TEST_F(SimulatorLinksTest, AFolderThatIsNotTheUsersOwnIsNeitherReadNorUsed) {
   sim.LinkAt(link);
-  SimulatorRegistration registration(runtime, link);
+  SimulatorRegistration registration(runtime, link, sim.PortName());
   ASSERT_EQ(RunningSimulatorLinks(runtime).size(), 1u);
 
   fs::permissions(runtime, fs::perms::all);  // anyone could have put an entry there
   EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
-  EXPECT_THROW(SimulatorRegistration(runtime, link), std::runtime_error);
+  EXPECT_THROW(SimulatorRegistration(runtime, link, sim.PortName()), std::runtime_error);
   fs::permissions(runtime, fs::perms::owner_all);
 
   if (::getuid() == 0) {  // only root can give a folder to another user
     ASSERT_EQ(::chown(runtime.c_str(), 4242, 4242), 0);
     EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
-    EXPECT_THROW(SimulatorRegistration(runtime, link), std::runtime_error);
+    EXPECT_THROW(SimulatorRegistration(runtime, link, sim.PortName()), std::runtime_error);
     ASSERT_EQ(::chown(runtime.c_str(), 0, 0), 0);
   }
   EXPECT_EQ(RunningSimulatorLinks(runtime).size(), 1u);

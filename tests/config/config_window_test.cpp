@@ -227,7 +227,7 @@ TEST_F(ConfigWindowTest, ThePortSelectorOffersARunningSimulatorAndShowsEveryName
   const std::string link = machine / "started-by-hand/TravonSim-layout-in-the-cellar.bus";
   fs::create_directories(machine / "started-by-hand");
   sim.LinkAt(link);
-  const SimulatorRegistration running(machine / "run", link);
+  const SimulatorRegistration running(machine / "run", link, sim.PortName());
   window->PortFolders = {machine / "sys", machine / "dev", machine / "run"};
   window->show();
   window->FormActivate();  // a new model: one interface without a port

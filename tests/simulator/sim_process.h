@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,12 +26,15 @@ namespace travon {
 using namespace std::chrono_literals;
 
 // TravonSim as a child process with its input and output on pipes. Its runtime folder (where it
-// registers its link) lies below `runtime_base`, by default a fresh folder of its own, so a test
-// never touches the user's.
+// registers its link) lies below `runtime_base`, by default below the test program's own
+// XDG_RUNTIME_DIR, where the ports this process opens look for running simulators; a test never
+// touches the user's.
 class SimProcess {
  public:
   explicit SimProcess(const std::vector<std::string>& args, const std::string& runtime_base = {})
-      : runtime_base_(runtime_base.empty() ? own_base_.Path() : runtime_base) {
+      : runtime_base_(!runtime_base.empty()             ? runtime_base
+                      : std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR")
+                                                                  : own_base_.Path()) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     // Made before the fork: the child only redirects and executes.
@@ -110,6 +114,7 @@ class SimProcess {
     pid_ = -1;
   }
   const std::string& Output() const { return output_text_; }
+  pid_t Pid() const { return pid_; }
   // The user's runtime folder as the simulator sees it.
   std::string RuntimeFolder() const { return runtime_base_ + "/travon-" + std::to_string(::getuid()); }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@
 #include "bus/dun01.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
+#include "bus/terminal_users.h"
 #include "core/main_thread.h"
 #include "tests/support/card_simulator.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_log.h"
 #include "tests/support/temp_folder.h"
 #include "tests/simulator/sim_process.h"
@@ -155,6 +158,59 @@ TEST(TravonSimTest, ItsLinkIsOfferedWhileItRunsAndNotAfterItEnds) {
   }
 }
 
+// A second simulator started with the link of a running one refuses, and the link stays the first
+// one's; once that one has been killed, its link may be taken over.
+TEST(TravonSimTest, TheLinkOfARunningSimulatorIsNotTakenOver) {
+  test::TempFolder folder;
+  const std::string link = folder / "TravonMain.bus";
+  SerialPortFolders ports{folder / "sys", folder / "dev", ""};
+  SimProcess first({"--link", link, "--card", "Dun01:0x20"});
+  ASSERT_TRUE(first.WaitForOutput("TDun01 $20 on " + link)) << first.Output();
+  ports.Runtime = first.RuntimeFolder();
+  const fs::path terminal = fs::read_symlink(link);
+  {
+    SimProcess second({"--link", link, "--card", "Vex02:0x30"});
+    EXPECT_EQ(second.WaitForExit(), 1);
+    EXPECT_TRUE(second.WaitForOutput("TravonSim: " + link + " is the link of the simulator that runs as pid " +
+                                     std::to_string(first.Pid()) + "; start this one with another --link"))
+        << second.Output();
+  }
+  EXPECT_EQ(fs::read_symlink(link), terminal);
+  std::vector<std::string> offered;
+  EnumSerialPorts(&offered, ports);
+  EXPECT_EQ(offered, std::vector<std::string>{link});
+  EXPECT_TRUE(SerialPortOpens(link, ports)) << "a simulator's own terminal is no terminal in use";
+
+  first.Kill();
+  SimProcess third({"--link", link, "--card", "Vex02:0x30"});
+  ASSERT_TRUE(third.WaitForOutput("TVex02 $30 on " + link)) << third.Output();
+  offered.clear();
+  EnumSerialPorts(&offered, ports);
+  EXPECT_EQ(offered, std::vector<std::string>{link});
+}
+
+// The usage is asked for on standard output and succeeds; after a wrong command line it goes to
+// the error output with a failure status.
+TEST(TravonSimTest, HelpPrintsTheUsageAndSucceeds) {
+  struct Case {
+    std::vector<std::string> args;
+    bool asked;
+  };
+  for (const Case& c : {Case{{"--help"}, true}, Case{{"-h"}, true}, Case{{"--lnk", "x"}, false}}) {
+    SCOPED_TRACE(c.args.front());
+    test::ChildProcess sim(TRAVON_SIM_PATH, c.args);
+    const std::optional<int> status = sim.WaitForEnd(10s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), c.asked ? 0 : 2);
+    const std::string usage_out = c.asked ? sim.Output() : sim.Errors();
+    const std::string other = c.asked ? sim.Errors() : sim.Output();
+    EXPECT_EQ(usage_out.rfind(c.asked ? "usage: TravonSim" : "TravonSim: unknown option --lnk\nusage: TravonSim", 0), 0u)
+        << usage_out;
+    EXPECT_EQ(other, "");
+  }
+}
+
 TEST(TravonSimTest, ARuntimeFolderOthersCanWriteIsNotUsed) {
   test::TempFolder folder, base;
   const std::string runtime = base / ("travon-" + std::to_string(::getuid()));
@@ -163,12 +219,16 @@ TEST(TravonSimTest, ARuntimeFolderOthersCanWriteIsNotUsed) {
   const std::string link = folder / "bus";
   SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, base.Path());
   ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
-  EXPECT_NE(sim.Output().find("TravonSim: the port lists will not offer " + link + ": " + runtime +
+  EXPECT_NE(sim.Output().find("TravonSim: the programs will neither offer nor open " + link + ": " + runtime +
                               " can be written by other users"),
             std::string::npos)
       << sim.Output();
   EXPECT_TRUE(fs::is_empty(runtime));
   EXPECT_TRUE(fs::is_symlink(link)) << "it serves all the same";
+  // Unregistered, it is a program that holds a terminal open.
+  std::string why;
+  EXPECT_EQ(OpenUnusedTerminal(link, TerminalUsers(), why), -1);
+  EXPECT_NE(why.find(" is in use by TravonSim (pid " + std::to_string(sim.Pid()) + ")"), std::string::npos) << why;
 }
 
 }  // namespace

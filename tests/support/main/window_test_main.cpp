@@ -5,8 +5,10 @@
 
 #include "core/gui/main_thread_pump.h"
 #include "core/main_thread.h"
+#include "tests/support/main/own_runtime_folder.h"
 
 int main(int argc, char** argv) {
+  const travon::test::OwnRuntimeFolder runtime;
   travon::SetMainThread();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -1,0 +1,17 @@
+#pragma once
+// The folders the serial-port code reads: the machine's own unless a test hands it trees of its own.
+
+#include <string>
+
+#include "core/runtime_folder.h"
+
+namespace travon {
+
+struct SerialPortFolders {
+  std::string SysTty = "/sys/class/tty";      // the kernel's tty class
+  std::string Dev = "/dev";                   // the device files
+  std::string Runtime = UserRuntimeFolder();  // where running card simulators register their links
+  std::string Proc = "/proc";                 // the processes, and what they hold open
+};
+
+}  // namespace travon

@@ -1,0 +1,167 @@
+#include "bus/terminal_users.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "bus/simulator_links.h"
+
+namespace travon {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool AllDigits(const char* text) {
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text) {
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+  }
+  return true;
+}
+
+// The program name and the controlling terminal (0 for none) from /proc/<pid>/stat. The name
+// stands in parentheses and may itself hold spaces and parentheses: the fields follow the last ")".
+bool ParseStat(const std::string& stat, std::string& program, dev_t& terminal) {
+  const std::size_t open = stat.find('(');
+  const std::size_t close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  program = stat.substr(open + 1, close - open - 1);
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = 0, group = 0, session = 0;
+  long long tty = 0;
+  if (!(fields >> state >> parent >> group >> session >> tty)) return false;
+  // The kernel's encoding: minor bits 0-7 and 20-31, major bits 8-19.
+  const auto code = static_cast<unsigned long long>(tty);
+  terminal = tty == 0 ? 0 : makedev((code >> 8) & 0xfff, (code & 0xff) | ((code >> 12) & 0xfff00));
+  return true;
+}
+
+// The device number named by a "major:minor" file of the tty class; 0 when there is none.
+dev_t ClassDevice(const std::string& file) {
+  std::istringstream text(ReadFile(file));
+  unsigned major_number = 0, minor_number = 0;
+  char colon = 0;
+  if (!(text >> major_number >> colon >> minor_number) || colon != ':') return 0;
+  return makedev(major_number, minor_number);
+}
+
+// The port's path, and the device node behind it when that has another name.
+std::string PortNames(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr || path == resolved) return path;
+  return path + " (" + resolved + ")";
+}
+
+}  // namespace
+
+TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
+  std::istringstream active(ReadFile(folders.SysTty + "/console/active"));
+  for (std::string name; active >> name;) {
+    if (const dev_t device = ClassDevice(folders.SysTty + "/" + name + "/dev")) consoles_.insert(device);
+  }
+
+  std::vector<RunningSimulator> simulators = RunningSimulators(folders.Runtime);
+  const pid_t self = ::getpid();
+  const Dir processes(::opendir(folders.Proc.c_str()));
+  if (!processes) return;
+  while (const dirent* process = ::readdir(processes.get())) {
+    if (!AllDigits(process->d_name)) continue;
+    const auto pid = static_cast<pid_t>(std::strtol(process->d_name, nullptr, 10));
+    if (pid == self) continue;
+    const std::string folder = folders.Proc + "/" + process->d_name;
+    std::string program;
+    dev_t terminal = 0;
+    if (!ParseStat(ReadFile(folder + "/stat"), program, terminal)) continue;  // ended meanwhile
+    // The terminal a simulator serves is its own to hold, not a use by another program.
+    const auto served = [&](dev_t device) {
+      return std::any_of(simulators.begin(), simulators.end(),
+                         [&](const RunningSimulator& s) { return s.Pid == pid && s.Device == device; });
+    };
+    if (terminal != 0 && !served(terminal)) Add(terminal, pid, program);
+    const Dir descriptors(::opendir((folder + "/fd").c_str()));
+    if (!descriptors) continue;  // another user's process, unless this one runs as root
+    while (const dirent* descriptor = ::readdir(descriptors.get())) {
+      if (!AllDigits(descriptor->d_name)) continue;
+      const std::string fd = folder + "/fd/" + descriptor->d_name;
+      // Only device files are looked at: pipes, sockets and files cost no stat.
+      char target[16];
+      const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
+      if (n < 5 || std::memcmp(target, "/dev/", 5) != 0) continue;
+      struct stat st {};
+      if (::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && !served(st.st_rdev)) Add(st.st_rdev, pid, program);
+    }
+  }
+}
+
+void TerminalUsers::Add(dev_t device, pid_t pid, const std::string& program) {
+  const auto [it, added] = users_.emplace(device, User{pid, program});
+  if (!added && pid < it->second.Pid) it->second = User{pid, program};
+}
+
+std::string TerminalUsers::UseOf(dev_t device) const {
+  if (consoles_.count(device) != 0) return "carries the kernel's console";
+  const auto it = users_.find(device);
+  if (it == users_.end()) return {};
+  return "is in use by " + it->second.Program + " (pid " + std::to_string(it->second.Pid) + ")";
+}
+
+int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why) {
+  // Looked at before it is opened: opening alone may change a line (DTR on a real port).
+  struct stat before {};
+  if (::stat(path.c_str(), &before) != 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISCHR(before.st_mode)) {
+    why = std::strerror(ENOTTY);
+    return -1;
+  }
+  if (const std::string use = users.UseOf(before.st_rdev); !use.empty()) {
+    why = PortNames(path) + " " + use;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno == EBUSY ? PortNames(path) + " is held by another program" : std::strerror(errno);
+    return -1;
+  }
+  struct stat after {};
+  if (::fstat(fd, &after) != 0 || !S_ISCHR(after.st_mode) || after.st_rdev != before.st_rdev) {
+    why = PortNames(path) + " changed while it was opened";  // a link moved meanwhile
+  } else if (!::isatty(fd)) {
+    why = std::strerror(ENOTTY);
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    why = PortNames(path) + " is held by another program";
+  } else {
+    why.clear();
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace travon

@@ -1,0 +1,52 @@
+#pragma once
+// Who else uses a terminal. A serial port that another program uses is neither offered nor
+// opened: bytes written into a shell's terminal land in the shell, its keystrokes would be taken
+// for replies, and new line settings leave it unusable. One look at the machine finds
+//   - the controlling terminal of every process (a shell, a login prompt): /proc/<pid>/stat
+//     names it for every process;
+//   - the devices every process holds open, as far as /proc shows them (the user's own
+//     processes; every process when run as root);
+//   - the lines that carry the kernel's console (/sys/class/tty/console/active).
+// Terminals are compared by device number, so a link, an alias and the device node are one
+// terminal. This process itself is not counted. A running card simulator holds the terminal it
+// serves; that use is not counted while its registration names that terminal and that process.
+// A program that keeps its use hidden from /proc (another user's) is still kept out by the
+// exclusive open (flock, TIOCEXCL).
+
+#include <sys/types.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "bus/port_folders.h"
+
+namespace travon {
+
+class TerminalUsers {
+ public:
+  // Takes the look at the machine: one pass over the processes, whatever is asked afterwards.
+  explicit TerminalUsers(const SerialPortFolders& folders = {});
+
+  // Empty when nobody else uses the terminal `device`; otherwise who does, as
+  // "is in use by bash (pid 4711)" or "carries the kernel's console".
+  std::string UseOf(dev_t device) const;
+
+ private:
+  struct User {
+    pid_t Pid;
+    std::string Program;
+  };
+  void Add(dev_t device, pid_t pid, const std::string& program);
+
+  std::map<dev_t, User> users_;  // the lowest process id of each: a session's shell before its children
+  std::set<dev_t> consoles_;
+};
+
+// Opens the serial port at `path` for reading and writing, non-blocking and close-on-exec,
+// unless it is not a terminal or somebody else uses it (TerminalUsers), and takes its advisory
+// lock (flock), which it keeps while the descriptor is open. Returns the descriptor, or -1 with `why` saying why not:
+// the system's text, or the refusal, as "/tmp/travon.bus (/dev/pts/3) is in use by bash (pid 4711)".
+int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why);
+
+}  // namespace travon

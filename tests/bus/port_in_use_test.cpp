@@ -1,0 +1,142 @@
+// A terminal that another program uses is neither offered nor opened: the controlling terminal of
+// a process (a shell, a login prompt), a terminal another process holds open without a lock (a
+// serial monitor), the kernel's console line; whether named by its device or by a link to it.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bus/com_port.h"
+#include "bus/terminal_users.h"
+#include "core/main_thread.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/terminal_user.h"
+
+namespace travon::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DeviceNumber(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+}
+
+// The machine as the port list sees it: the kernel's tty class names a serial device for each
+// terminal of the test (so each is offered by the rules of the list alone), the device files are
+// links to them, and one of them carries the kernel's console.
+class PortInUseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMainThread();
+    for (const char* sub : {"sys/console", "dev", "run", "links"}) fs::create_directories(root / sub);
+    fs::permissions(root / "run", fs::perms::owner_all);
+  }
+  // `name` in /dev (and in the tty class) leads to `terminal`.
+  void Device(const std::string& name, const std::string& terminal) {
+    fs::create_directories(root / ("sys/" + name + "/device"));
+    std::ofstream(root / ("sys/" + name + "/dev")) << DeviceNumber(terminal) << "\n";
+    fs::create_symlink(terminal, root / ("dev/" + name));
+  }
+  SerialPortFolders Folders() const { return {root / "sys", root / "dev", root / "run"}; }
+
+  TempFolder root;
+};
+
+TEST_F(PortInUseTest, ATerminalAnotherProgramUsesIsNeitherOfferedNorOpened) {
+  PseudoTerminal shell, monitor, console, free_line;
+  const TerminalUser session_leader(shell.Name(), TerminalUser::ControllingTerminal);
+  const TerminalUser holder(monitor.Name(), TerminalUser::HoldsOpen);
+  Device("ttyUSB0", shell.Name());
+  Device("ttyUSB1", monitor.Name());
+  Device("ttyS0", console.Name());
+  Device("ttyUSB2", free_line.Name());
+  std::ofstream(root / "sys/console/active") << "tty0 ttyS0\n";
+  const std::vector<PseudoTerminal*> terminals{&shell, &monitor, &console, &free_line};
+  std::vector<std::string> settings;
+  for (PseudoTerminal* terminal : terminals) settings.push_back(terminal->Settings());
+
+  const std::string in_use_by_leader = "is in use by sleep (pid " + std::to_string(session_leader.Pid()) + ")";
+  const std::string in_use_by_holder = "is in use by sleep (pid " + std::to_string(holder.Pid()) + ")";
+  struct Case {
+    std::string path;
+    std::string terminal;
+    std::string refusal;  // empty: offered and opened
+  };
+  const std::vector<Case> cases{
+      {root / "dev/ttyUSB0", shell.Name(), in_use_by_leader},
+      {shell.Name(), shell.Name(), in_use_by_leader},
+      {root / "links/shell.bus", shell.Name(), in_use_by_leader},
+      {root / "dev/ttyUSB1", monitor.Name(), in_use_by_holder},
+      {monitor.Name(), monitor.Name(), in_use_by_holder},
+      {root / "links/monitor.bus", monitor.Name(), in_use_by_holder},
+      {root / "dev/ttyS0", console.Name(), "carries the kernel's console"},
+      {root / "dev/ttyUSB2", free_line.Name(), ""},
+      {root / "links/free.bus", free_line.Name(), ""},
+  };
+  fs::create_symlink(shell.Name(), root / "links/shell.bus");
+  fs::create_symlink(monitor.Name(), root / "links/monitor.bus");
+  fs::create_symlink(free_line.Name(), root / "links/free.bus");
+
+  std::vector<std::string> offered;
+  EnumSerialPorts(&offered, Folders());
+  EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB2"});
+  const TerminalUsers users(Folders());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SerialPortOpens(c.path, Folders()), c.refusal.empty());
+    std::string why;
+    const int fd = OpenUnusedTerminal(c.path, users, why);
+    if (fd >= 0) ::close(fd);
+    const std::string names = c.path == c.terminal ? c.path : c.path + " (" + c.terminal + ")";
+    EXPECT_EQ(fd >= 0, c.refusal.empty()) << why;
+    EXPECT_EQ(why, c.refusal.empty() ? "" : names + " " + c.refusal);
+  }
+
+  // The port of an interface goes the same way: refused with the reason, and the terminal is
+  // left as it was. (The console comes from the machine's own tty class there.)
+  for (const Case& c : cases) {
+    if (c.terminal == console.Name()) continue;
+    SCOPED_TRACE(c.path);
+    TComPort port;
+    port.Port = c.path;
+    try {
+      port.Open();
+      EXPECT_TRUE(c.refusal.empty()) << "opened";
+      port.SendString("?30020000\r");
+      port.Close();
+    } catch (const EComError& e) {
+      const std::string names = c.path == c.terminal ? c.path : c.path + " (" + c.terminal + ")";
+      EXPECT_EQ(std::string(e.what()), "TCOMPORT : cannot open " + c.path + "\r" + names + " " + c.refusal);
+    }
+  }
+  for (std::size_t i = 0; i + 1 < terminals.size(); ++i) {
+    EXPECT_EQ(terminals[i]->Written(), "") << terminals[i]->Name();
+    EXPECT_EQ(terminals[i]->Settings(), settings[i]) << terminals[i]->Name();
+  }
+  EXPECT_EQ(free_line.Written(), "?30020000\r?30020000\r") << "the control: the free line was used";
+}
+
+// Once the other program has ended, its terminal is free again.
+TEST_F(PortInUseTest, ATerminalIsFreeAgainWhenItsUserEnds) {
+  PseudoTerminal shell;
+  Device("ttyUSB0", shell.Name());
+  {
+    const TerminalUser session_leader(shell.Name(), TerminalUser::ControllingTerminal);
+    EXPECT_FALSE(SerialPortOpens(shell.Name(), Folders()));
+  }
+  std::vector<std::string> offered;
+  EnumSerialPorts(&offered, Folders());
+  EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB0"});
+}
+
+}  // namespace
+}  // namespace travon::test

@@ -1,0 +1,85 @@
+// TravonConfig leaves a terminal that another program uses alone: the model's port is not offered
+// while it is in use, and a port that was free when the list was filled but is in use by the time
+// "Connect" is ticked is refused with the name of the program that uses it. Not one byte nor any
+// line setting reaches the terminal.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bus/rs485_ifc.h"
+#include "config/window/config_window.h"
+#include "core/main_thread.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/terminal_user.h"
+
+namespace travon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ModelOnPort(const std::string& port) {
+  return "[]\r\nVersion=Quarnel 1.1\r\n[Modell]\r\nName=M\r\n[Settings_IFK0]\r\nClassName=TSer485BusIFC\r\nCom=" + port +
+         "\r\nBaud=9600\r\nModulCount=0\r\nIFCNr=0\r\n";
+}
+
+TEST(PortInUseConfigTest, TravonConfigNeitherOffersNorConnectsATerminalInUse) {
+  testing::ScopedScriptedDialogs dialogs;
+  test::TempFolder folder;
+  for (const char* sub : {"sys", "dev", "run"}) fs::create_directories(folder / sub);
+  fs::permissions(folder / "run", fs::perms::owner_all);
+  test::PseudoTerminal shell;
+  const std::string settings = shell.Settings();
+  const std::string link = folder / "travon.bus";
+  fs::create_symlink(shell.Name(), link);
+  folder.Write("M.INI", ModelOnPort(link));
+
+  auto window = std::make_unique<TfrmQuarnelConfig>();
+  window->ProgramFolder = folder.Path();
+  window->ShutdownPause = std::chrono::milliseconds(0);
+  window->PortFolders = {folder / "sys", folder / "dev", folder / "run"};
+  window->show();
+  window->FormActivate();
+  std::optional<test::TerminalUser> user;
+  {
+    // In use when the model is loaded: the model's port is not offered, and cannot be connected.
+    user.emplace(shell.Name(), test::TerminalUser::ControllingTerminal);
+    window->LoadModell(folder / "M.INI");
+    EXPECT_EQ(window->cboPort->findText(QString::fromStdString(link)), -1);
+    EXPECT_FALSE(window->chbConnect->isEnabled());
+    user.reset();
+  }
+  // Free when the model is loaded, in use by the time "Connect" is pressed.
+  window->LoadModell(folder / "M.INI");
+  ASSERT_NE(window->cboPort->findText(QString::fromStdString(link)), -1);
+  ASSERT_EQ(window->cboPort->currentText().toStdString(), link);
+  ASSERT_TRUE(window->chbConnect->isEnabled());
+  user.emplace(shell.Name(), test::TerminalUser::HoldsOpen);
+  dialogs.script.messages.clear();
+  window->chbConnect->setFocus();
+  QTest::keyClick(window->chbConnect, Qt::Key_Space);
+  EXPECT_FALSE(window->chbConnect->isChecked());
+  EXPECT_FALSE(window->ModuleList().GetInterface(0)->GetActive());
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_EQ(dialogs.script.messages[0], "Die Schnittstelle " + link + " lässt sich nicht öffnen: " + link + " (" +
+                                            shell.Name() + ") is in use by sleep (pid " +
+                                            std::to_string(user->Pid()) + ").");
+  // The test box has no port to write to.
+  window->edSenden->selectAll();
+  QTest::keyClicks(window->edSenden, "?30020000");
+  QTest::keyClick(window->edSenden, Qt::Key_Return);
+  ProcessMessagesFor(std::chrono::milliseconds(100));
+  window.reset();
+  EXPECT_EQ(shell.Written(), "");
+  EXPECT_EQ(shell.Settings(), settings);
+}
+
+}  // namespace
+}  // namespace travon

@@ -1,0 +1,74 @@
+// TravonMain leaves a terminal that another program uses alone: a click on "Getrennt" does not
+// connect a model whose interfaces name such terminals, the log pane says who uses each, and not
+// one byte nor any line setting reaches them.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "control/gui/quarnel.h"
+#include "core/format_settings.h"
+#include "core/main_thread.h"
+#include "tests/control/control_model.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/terminal_user.h"
+
+namespace travon {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PortInUseWindowTest, TravonMainDoesNotConnectToATerminalInUse) {
+  const TFormatSettings saved_formats = FormatSettings();
+  testing::ScopedScriptedDialogs dialogs;
+  test::PseudoTerminal shell, monitor;
+  const test::TerminalUser session_leader(shell.Name(), test::TerminalUser::ControllingTerminal);
+  const test::TerminalUser holder(monitor.Name(), test::TerminalUser::HoldsOpen);
+  const std::string shell_settings = shell.Settings(), monitor_settings = monitor.Settings();
+  test::ControlModel model;
+  const std::string link = model.Folder() / "travon.bus";  // a simulator's link, left behind
+  std::filesystem::create_symlink(shell.Name(), link);
+  model.AddInterface(link, {{"TDUN01", 0x20}});
+  model.AddInterface(monitor.Name(), {{"TIFCPORTS", 0x21}});
+  model.Write();
+
+  {
+    auto window = std::make_unique<TfrmQuarnel>();
+    window->ShutdownPause = 0ms;
+    window->DestroyPause = 0ms;
+    dialogs.script.inputs.push_back(model.IniPath());  // the open dialog at the first show
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!window->Timer1->isActive() && std::chrono::steady_clock::now() < deadline) ProcessMessagesFor(10ms);
+    ASSERT_TRUE(window->Timer1->isActive()) << "the model was not loaded";
+    ASSERT_EQ(window->PanelText(0), "Getrennt");
+    QTest::mouseClick(window->StatusPanels[0], Qt::LeftButton);
+    ProcessMessagesFor(100ms);
+    EXPECT_EQ(window->PanelText(1).toStdString(), link + ";" + monitor.Name() + ";") << "both were tried";
+    EXPECT_EQ(window->PanelText(0), "Getrennt");
+    EXPECT_FALSE(window->AnyInterfaceActive());
+    const std::string log = window->Memo1->toPlainText().toStdString();
+    EXPECT_NE(log.find(link + " (" + shell.Name() + ") is in use by sleep (pid " +
+                       std::to_string(session_leader.Pid()) + ")"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(monitor.Name() + " is in use by sleep (pid " + std::to_string(holder.Pid()) + ")"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(shell.Written(), "");
+  EXPECT_EQ(monitor.Written(), "");
+  EXPECT_EQ(shell.Settings(), shell_settings);
+  EXPECT_EQ(monitor.Settings(), monitor_settings);
+  ApplyFormatSettings(saved_formats);
+}
+
+}  // namespace
+}  // namespace travon
