@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +112,25 @@ TEST_F(ComPortTest, OpenAndCloseFireTheirEventsOnce) {
   EXPECT_EQ(closed, 2);
   port.OnPortOpen = nullptr;
   port.OnPortClose = nullptr;
+}
+
+// The exclusive flag belongs to the terminal, not to the port's descriptor: left set, it would keep
+// every other program (but root) out of a simulator's terminal after the port closed.
+TEST_F(ComPortTest, AClosedPortLeavesItsTerminalToOtherPrograms) {
+  const int other = ::open(sim.PortName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  const auto exclusive = [&] {
+    int flag = -1;
+    ::ioctl(other, TIOCGEXCL, &flag);
+    return flag;
+  };
+  for (int round = 0; round < 2; ++round) {
+    port.Open();
+    EXPECT_EQ(exclusive(), 1) << "taken for this program alone while open";
+    port.Close();
+    EXPECT_EQ(exclusive(), 0);
+  }
+  ::close(other);
 }
 
 TEST_F(ComPortTest, ASpeedThatIsNotValidLeavesThePreviousOneInForce) {
