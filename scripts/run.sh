@@ -80,6 +80,11 @@ fi
 source "$root/scripts/runtime_folder.sh"
 run_dir=$(travon_runtime_folder) || exit 1
 link=$run_dir/$program.bus
+if other=$(travon_simulator_on "$run_dir" "$link"); then
+  echo "run.sh: another $program session runs, with its simulator (TravonSim, pid $other) on $link;" \
+    "close that $program first, or name a port with --port" >&2
+  exit 1
+fi
 logs=$build/logs
 mkdir -p "$logs"
 log=$logs/$program.log
@@ -95,8 +100,9 @@ stop_simulator() {
 }
 trap stop_simulator EXIT
 
-for _ in $(seq 50); do
-  [ -L "$link" ] && break
+# Ready once its registration names the link: a link left by an ended simulator does not count.
+for _ in $(seq 100); do
+  [ "$(travon_simulator_on "$run_dir" "$link")" = "$sim_pid" ] && break
   kill -0 "$sim_pid" 2>/dev/null || { echo "run.sh: the simulator did not start" >&2; exit 1; }
   sleep 0.1
 done

@@ -26,3 +26,27 @@ travon_runtime_folder() {
   fi
   printf '%s\n' "$folder"
 }
+
+# travon_simulator_on FOLDER LINK prints the process id of the card simulator that runs with the
+# link LINK (an absolute path), as its registration in the runtime folder FOLDER says: an entry
+# "<name>.sim" whose first line is the link and whose third is the process id, and which its
+# simulator keeps locked while it runs. Status 1 when no running simulator has that link.
+travon_simulator_on() {
+  local entry fd link device pid
+  for entry in "$1"/*.sim; do
+    [ -f "$entry" ] && [ ! -L "$entry" ] || continue
+    exec {fd}<"$entry" 2>/dev/null || continue
+    if flock -n -s "$fd"; then  # nobody holds it: that simulator has ended
+      exec {fd}<&-
+      continue
+    fi
+    link="" pid=""
+    { IFS= read -r link; IFS= read -r device; IFS= read -r pid; } <&"$fd" || true
+    exec {fd}<&-
+    if [ "$link" = "$2" ] && [ -n "$pid" ]; then
+      printf '%s\n' "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
