@@ -97,7 +97,12 @@ void LiveComboBox::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Text));
   QStyleOptionComboBox option;
   initStyleOption(&option);
+  // The kept palette drawn in the look of the selector's state now (enabled, disabled, in an
+  // inactive window): choosing the colour group changes no colour, so the style still sees the
+  // same palette and finds its cached pixmaps.
+  const QPalette::ColorGroup group = option.palette.currentColorGroup();
   option.palette = PaletteFor(color_);
+  option.palette.setCurrentColorGroup(group);
   painter.drawComplexControl(QStyle::CC_ComboBox, option);
   if (currentIndex() < 0 && !placeholderText().isEmpty()) {
     option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());

@@ -52,7 +52,8 @@ class LiveComboBox : public QComboBox {
   void DoubleClicked();
   // The widget's palette in this background colour. One palette per colour, kept: the style
   // keys its cached pixmaps by the palette, so a palette made anew at every paint would add
-  // new pixmaps to its cache at every paint.
+  // new pixmaps to its cache at every paint. Kept with all colour groups; the paint picks the
+  // group of the selector's state.
   const QPalette& PaletteFor(std::int32_t color);
 
   std::int32_t color_ = 0;

@@ -185,6 +185,35 @@ TEST_F(BusMasterTest, ReplyEndedByCarriageReturnAloneTimesOutAndStaleTextIsDropp
   EXPECT_EQ(monitor, (std::vector<std::string>{"#77770000\r\n", "#21300005\r\n"}));
 }
 
+// A reply that comes while the bus master waits for it ends the wait as it arrives: the received
+// text wakes the wait, which does not sleep on to the time-out.
+TEST_F(BusMasterTest, AReplyArrivingDuringTheWaitEndsItLongBeforeTheTimeOut) {
+  const milliseconds timeout(10000);
+  bus->Timeout = static_cast<std::uint32_t>(timeout.count());
+  // Later than the request's time on the wire (about 10 ms), so the reply comes during the wait.
+  sim.SetAnswer("?21200000", SimAnswer::Reply("#21200007", milliseconds(50)));
+  RecordingSerialLine line(bus->Port);
+  std::optional<Clock::time_point> called;  // when the request's callback ran
+  const auto stop = StopUsingLocalsOnExit();
+  bus->SetSerialLine(&line);
+  bus->SetActive(true);
+  ASSERT_TRUE(bus->Enqueue("?21200000", [&](const std::string& request, const std::string& reply) {
+    called = Clock::now();
+    replies.emplace_back(request, reply);
+  }));
+  ASSERT_TRUE(WaitFor([&] { return called.has_value(); }, 2 * timeout));
+  EXPECT_EQ(replies.at(0), std::make_pair(std::string("?21200000"), std::string("#21200007\r\n")));
+  EXPECT_TRUE(errors.entries.empty());
+  // The wait began as DTR went back to receiving.
+  std::optional<Clock::time_point> wait_began;
+  for (const LineEvent& e : line.Events())
+    if (e.kind == LineEvent::DtrHigh && !wait_began) wait_began = e.time;
+  ASSERT_TRUE(wait_began);
+  const auto waited = std::chrono::duration<double, std::milli>(*called - *wait_began);
+  // Far below the time-out, however loaded the machine: only a wait that sleeps on reaches it.
+  EXPECT_LT(waited.count(), timeout.count() / 2.0) << "the wait ended " << waited.count() << " ms after it began";
+}
+
 TEST_F(BusMasterTest, QueueingNeedsTheInterfaceOnAndSwitchingOnClearsWaitingRequests) {
   sim.SetAnswer("?21200000", SimAnswer::Silence());
   bus->Timeout = 30000;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <vector>
 
 #include "bus/base_modul.h"
 #include "bus/moduls_list.h"
@@ -348,6 +350,71 @@ TEST_F(MainWindowTest, StatusPanelsEndOnTheLastBusTextAndKeepTheirHeight) {
   QApplication::processEvents();
   EXPECT_EQ(window->statusBar()->height(), bar_height);
   EXPECT_EQ(window->StatusPanels[2]->height(), window->StatusPanels[0]->height());
+}
+
+// Each text a panel is painted with, when it differs from the text painted before, and when.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(QLabel* panel) : panel_(panel) { panel->installEventFilter(this); }
+  ~PaintedTexts() override {
+    if (!panel_.isNull()) panel_->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == panel_ && event->type() == QEvent::Paint && (shown.empty() || shown.back().text != panel_->text()))
+      shown.push_back({panel_->text(), std::chrono::steady_clock::now()});
+    return false;
+  }
+
+  struct Shown {
+    QString text;
+    std::chrono::steady_clock::time_point time;
+  };
+  std::vector<Shown> shown;
+
+ private:
+  QPointer<QLabel> panel_;
+};
+
+// During a burst of replies (one every few milliseconds) a status panel takes at most one new
+// text per pacing period: a new text costs a repaint, and no one reads faster.
+TEST_F(MainWindowTest, StatusPanelsTakeAtMostOneBusTextPerPacingPeriod) {
+  constexpr std::chrono::milliseconds kPace{100};
+  WriteLayout();
+  MakeWindow();
+  dialogs.script.inputs.push_back(model.IniPath());  // the first activation opens the model
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(WaitUntil([&] { return !window->ModelName().empty() && !window->IsBusy(); }));
+  ASSERT_TRUE(window->SetInterfacesActive(true));
+  PaintedTexts painted(window->StatusPanels[3]);
+
+  // The throttle to full speed and back to a stop: one request per step, queued at once.
+  auto* speedi = Control<TSpeedi>("Speedi1004");
+  int requests = 0;
+  for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+    for (int i = 0; i < 32; ++i) {
+      const int before = speedi->tbSpeed->value();
+      QTest::keyClick(speedi->tbSpeed, key);
+      if (speedi->tbSpeed->value() != before) ++requests;
+    }
+  }
+  ASSERT_EQ(speedi->tbSpeed->value(), 0);
+  ASSERT_GE(requests, 40);
+  const QString last = "!0A200300 --> #0A200300\r\n";
+  ASSERT_TRUE(WaitUntil([&] { return window->PanelText(3) == last; })) << window->PanelText(3).toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !painted.shown.empty() && painted.shown.back().text == last; }));
+
+  // The texts of the burst: the panel's empty text before it does not count.
+  std::erase_if(painted.shown, [](const PaintedTexts::Shown& s) { return !s.text.startsWith("!0A2003"); });
+  ASSERT_FALSE(painted.shown.empty());
+  // A text is seen when its panel is painted, which may come late, though never after the next
+  // text was taken: one more than the periods the paints span, and one for the first text. The
+  // panels' timer may fire a little early (by up to a tenth of its period) again and again.
+  const auto span = painted.shown.back().time - painted.shown.front().time;
+  const auto periods = span / (kPace * 9 / 10);
+  EXPECT_LE(static_cast<long long>(painted.shown.size()), periods + 2)
+      << painted.shown.size() << " texts in " << std::chrono::duration<double, std::milli>(span).count()
+      << " ms, after " << requests << " requests";
 }
 
 // What each live control queues on the wire and records for a recording timetable window.

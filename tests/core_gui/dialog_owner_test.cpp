@@ -12,10 +12,12 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,19 +152,49 @@ TEST(DialogOwner, TheActiveOwnedWindowOrTheOpenModalDialogIsTheOwner) {
   EXPECT_EQ(inner.parent_class, "QInputDialog") << "not over the open dialog";
 }
 
+// Frees a box's window while the box is open. A box that is still open some seconds later did
+// not close with its window: that is a failure, and the box is closed so that the test ends
+// rather than wait for a user.
+class FreeWindowUnderItsBox {
+ public:
+  explicit FreeWindowUnderItsBox(std::unique_ptr<QWidget>& window) : window_(window) {
+    guard_.setSingleShot(true);
+    QObject::connect(&guard_, &QTimer::timeout, [this] {
+      if (box_.isNull() || !box_->isVisible()) return;
+      ADD_FAILURE() << "the box stayed open after its window was freed";
+      box_->reject();
+    });
+  }
+  // The answer for WhenModalShown.
+  std::function<void(QWidget*)> Answer() {
+    return [this](QWidget* modal) {
+      box_ = qobject_cast<QDialog*>(modal);
+      window_.reset();
+      guard_.start(std::chrono::seconds(3));
+    };
+  }
+
+ private:
+  std::unique_ptr<QWidget>& window_;
+  QPointer<QDialog> box_;
+  QTimer guard_;  // stops with the test, whichever way it ends
+};
+
 // A window freed while its box is open (its model unloaded, say) does not take the box along
 // under the box's own feet: the box closes and gives the answer that changes nothing.
 TEST(DialogOwner, AWindowFreedWhileItsBoxIsOpenClosesTheBox) {
   auto installed = InstallQtDialogs();
   auto window = ShowWindow();
+  FreeWindowUnderItsBox free_window(window);
   Seen seen;
-  WhenModalShown(seen, [&window](QWidget*) { window.reset(); });
+  WhenModalShown(seen, free_window.Answer());
   EXPECT_EQ(Dialogs().Ask("Frage", "Weiter?", MsgButtons::YesNoCancel), MsgResult::Cancel);
   EXPECT_TRUE(seen.shown);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
   auto again = ShowWindow();
-  WhenModalShown(seen, [&again](QWidget*) { again.reset(); });
+  FreeWindowUnderItsBox free_again(again);
+  WhenModalShown(seen, free_again.Answer());
   EXPECT_EQ(Dialogs().OpenFileName("Modell öffnen", ".", ""), std::nullopt);
 }
 
