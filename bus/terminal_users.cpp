@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -76,6 +77,15 @@ std::string PortNames(const std::string& path) {
   return path + " (" + resolved + ")";
 }
 
+// The name of a group, its number where it has none.
+std::string GroupName(gid_t gid) {
+  group entry {};
+  group* found = nullptr;
+  std::vector<char> buffer(4096);
+  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->gr_name;
+  return std::to_string(gid);
+}
+
 }  // namespace
 
 TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
@@ -146,7 +156,16 @@ int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std:
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    why = errno == EBUSY ? PortNames(path) + " is held by another program" : std::strerror(errno);
+    const int error = errno;
+    if (error == EBUSY) {
+      why = PortNames(path) + " is held by another program";
+    } else if (error == EACCES) {
+      const std::string group = GroupName(before.st_gid);
+      why = std::string(std::strerror(error)) + "; add yourself to the group " + group + " (sudo usermod -aG " + group +
+            " $USER) and log in again";
+    } else {
+      why = std::strerror(error);
+    }
     return -1;
   }
   struct stat after {};

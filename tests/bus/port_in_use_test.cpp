@@ -1,8 +1,11 @@
 // A terminal that another program uses is neither offered nor opened: the controlling terminal of
 // a process (a shell, a login prompt), a terminal another process holds open without a lock (a
 // serial monitor), the kernel's console line; whether named by its device or by a link to it.
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,36 @@ TEST_F(PortInUseTest, ATerminalIsFreeAgainWhenItsUserEnds) {
   std::vector<std::string> offered;
   EnumSerialPorts(&offered, Folders());
   EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB0"});
+}
+
+// A port the user may not open says which group opens it.
+TEST_F(PortInUseTest, APortWithoutPermissionNamesTheGroupThatOpensIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to hand the port to a group and to become another user";
+  const group* dialout = ::getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no group dialout";
+  PseudoTerminal line;
+  ASSERT_EQ(::chown(line.Name().c_str(), 0, dialout->gr_gid), 0);
+  ASSERT_EQ(::chmod(line.Name().c_str(), 0660), 0);
+  int answer[2];
+  ASSERT_EQ(::pipe2(answer, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {  // a user outside the group
+    std::string why = "no other user";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      const int fd = OpenUnusedTerminal(line.Name(), TerminalUsers(Folders()), why);
+      if (fd >= 0) why = "opened";
+    }
+    [[maybe_unused]] const ssize_t n = ::write(answer[1], why.data(), why.size());
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  std::string why;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(answer[0], buffer, sizeof buffer)) > 0) why.append(buffer, static_cast<std::size_t>(n));
+  ::close(answer[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(why, "Permission denied; add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again");
 }
 
 }  // namespace

@@ -98,6 +98,15 @@ TEST_F(SimulatorLinksTest, ALinkThatLeadsElsewhereIsNotListed) {
   EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
   sim.LinkAt(link);
   EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+
+  // A simulator takes its link along at its end only while the link is its own.
+  const std::string taken = root / "taken.bus";
+  {
+    CardSimulator ending;
+    ending.LinkAt(taken);
+    other.LinkAt(taken);
+  }
+  EXPECT_EQ(fs::read_symlink(taken), other.PortName());
 }
 
 TEST_F(SimulatorLinksTest, AFolderThatIsNotTheUsersOwnIsNeitherReadNorUsed) {
