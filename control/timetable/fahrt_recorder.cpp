@@ -29,6 +29,7 @@
 #include "core/file_lookup.h"
 #include "core/gui/grid_helpers.h"
 #include "core/gui/owned_window.h"
+#include "core/gui/screen_position.h"
 #include "core/text_codec.h"
 #include "dispatcher/dispatcher.h"
 
@@ -123,7 +124,9 @@ void TfrmFahrtRecorder::BuildWindow() {
   setObjectName("frmFahrtRecorder");
   setWindowTitle(kCaption);
   resize(800, 397);
-  move(0, 61);  // the frame's top-left corner: below the main window's tool bar
+  // The frame's top-left corner, below the main window's tool bar; on the screen of the main
+  // window, counted from its available area like the main window's own place.
+  move(OnAvailableArea({0, 61}, AvailableAreaOf(parentWidget() != nullptr ? *parentWidget() : *this)));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include "control/gui/quarnel.h"
 #include "control/timetable/fahrt_recorder.h"
 #include "core/format_settings.h"
+#include "core/gui/screen_position.h"
 #include "core/gui/speedi.h"
 #include "core/main_thread.h"
 #include "tests/control/control_model.h"
@@ -169,7 +172,9 @@ TEST_F(TimetableListTest, RunStopPauseAndCascadeReachEveryWindow) {
     EXPECT_TRUE(w->Script().ReturnStack().empty());
   }
   window->ToolButtonCASCADE->click();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->Timetables[i]->pos(), QPoint(40 + 40 * i, 1 + 60 * i));
+  const QRect available = window->screen()->availableGeometry();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(window->Timetables[i]->pos(), OnAvailableArea({40 + 40 * i, 1 + 60 * i}, available));
 }
 
 TEST_F(TimetableListTest, TimetableWindowsStayInFrontOfTheMainWindowAndAnordnenRaisesThemInListOrder) {
@@ -189,7 +194,23 @@ TEST_F(TimetableListTest, TimetableWindowsStayInFrontOfTheMainWindowAndAnordnenR
 
   QTest::mouseClick(window->ToolButtonCASCADE, Qt::LeftButton);
   EXPECT_EQ(recorder.raised, (std::vector<QObject*>{window->Timetables[0], window->Timetables[1], window->Timetables[2]}));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->Timetables[i]->frameGeometry().topLeft(), QPoint(40 + 40 * i, 1 + 60 * i));
+  const QRect available = window->screen()->availableGeometry();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(window->Timetables[i]->frameGeometry().topLeft(), OnAvailableArea({40 + 40 * i, 1 + 60 * i}, available));
+}
+
+// A new window's frame opens at its design place, counted from the available area like the
+// places "Anordnen" gives.
+TEST_F(TimetableListTest, ANewTimetableWindowOpensAtItsDesignPlaceOnTheAvailableArea) {
+  window->show();
+  // The first activation's file dialog is cancelled: the model loaded in SetUp is gone.
+  ASSERT_TRUE(WaitUntil([&] { return !window->Timer1->isActive() && !window->IsBusy(); }));
+  window->mnuFahrplanNeu1->trigger();
+  ASSERT_EQ(window->Timetables.size(), 1u);
+  TfrmFahrtRecorder* timetable = window->Timetables[0];
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(timetable));
+  EXPECT_EQ(timetable->frameGeometry().topLeft(), OnAvailableArea({0, 61}, window->screen()->availableGeometry()));
+  EXPECT_EQ(timetable->screen(), window->screen());
 }
 
 TEST_F(TimetableListTest, UnloadingClosesThreeRunningTimetables) {
