@@ -333,6 +333,7 @@ void TfrmQuarnel::showEvent(QShowEvent* event) {
   // Not when the window system shows it again (restored after being minimised).
   if (!event->spontaneous()) {
     const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    fit_to_picture_ = false;
     FitWindow(QSize(desktop.width(), frameGeometry().height()));
   }
   if (windowHandle() != nullptr && frame_watch_ == nullptr) {
@@ -358,8 +359,12 @@ bool TfrmQuarnel::event(QEvent* event) {
 
 void TfrmQuarnel::RefitWhenFramed() {
   // The window manager has framed the window: the frame now counts in the fit.
-  if (refit_pending_ && isVisible() && windowState() == Qt::WindowNoState && windowHandle() != nullptr &&
-      !windowHandle()->frameMargins().isNull())
+  if (!refit_pending_ || !isVisible() || windowState() != Qt::WindowNoState || windowHandle() == nullptr ||
+      windowHandle()->frameMargins().isNull())
+    return;
+  if (fit_to_picture_)
+    FitToPicture();
+  else
     FitWindow(fit_frame_);
 }
 
@@ -375,7 +380,23 @@ void TfrmQuarnel::FirstActivate() {
   SetPanel(0, "Getrennt");
   // After a failed load the window keeps its size; a cancelled one fits it to the blank picture.
   if (!LoadModell(std::string())) return;
-  FitWindow(PictureWindowSize(Image1->Picture().size()));
+  FitToPicture();
+}
+
+QSize TfrmQuarnel::AroundPicture() {
+  // Laid out at the window's present size first: the splitter gives its log pane the height it
+  // has and the picture's view the rest.
+  if (QLayout* main_layout = layout()) main_layout->activate();
+  return size() - ScrollBox1->contentsRect().size();
+}
+
+void TfrmQuarnel::FitToPicture() {
+  fit_to_picture_ = true;
+  // Measured again after the first fit: in a narrow window the menu bar may take a second row.
+  for (int pass = 0; pass < 2; ++pass) {
+    const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    FitWindow(WithFrame(PictureWindowSize(Image1->Picture().size(), AroundPicture()), margins));
+  }
 }
 
 void TfrmQuarnel::ToggleInterfaces() {

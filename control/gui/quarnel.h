@@ -262,7 +262,12 @@ class TfrmQuarnel : public QMainWindow {
   // once more when it becomes known.
   void FitWindow(QSize wanted_frame);
   void RefitWhenFramed();
+  // Fits the window to show the whole picture, as far as the desktop's available area allows.
+  void FitToPicture();
+  // The window's own size less the room its picture's view offers (without scroll bars).
+  QSize AroundPicture();
   QSize fit_frame_;
+  bool fit_to_picture_ = false;  // the last fit was to the picture: a refit measures again
   bool refit_pending_ = false;
   QObject* frame_watch_ = nullptr;  // a child of this window
 

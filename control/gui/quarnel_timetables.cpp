@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QRect>
 #include <QToolButton>
 #include <QVariant>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "control/timetable/fahrt_recorder.h"
 #include "core/dialogs.h"
 #include "core/error_channel.h"
+#include "core/gui/screen_position.h"
 
 namespace travon {
 
@@ -99,8 +101,10 @@ void TfrmQuarnel::ToolButtonPAUSEClick() {
 
 void TfrmQuarnel::ToolButtonCASCADEClick() {
   // Each window comes to the front in list order, so the last one ends on top of the others.
+  const QRect available = AvailableAreaOf(*this);
   for (std::size_t i = 0; i < Timetables.size(); ++i) {
-    Timetables[i]->move(40 + 40 * static_cast<int>(i), 1 + 60 * static_cast<int>(i));
+    const int step = static_cast<int>(i);
+    Timetables[i]->move(OnAvailableArea({40 + 40 * step, 1 + 60 * step}, available));
     Timetables[i]->raise();
   }
 }

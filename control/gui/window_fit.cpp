@@ -15,6 +15,10 @@ WindowPlacement FitToDesktop(QSize wanted_frame, int frame_top, const QRect& ava
   return placement;
 }
 
-QSize PictureWindowSize(QSize picture) { return {picture.width() + 30, picture.height() + 200}; }
+QSize PictureWindowSize(QSize picture, QSize around) { return picture + around; }
+
+QSize WithFrame(QSize client, const QMargins& frame_margins) {
+  return client.grownBy(frame_margins);
+}
 
 }  // namespace travon

@@ -1,7 +1,7 @@
 #pragma once
-// Where the control program's main window goes on the desktop. The sizes are outer sizes, the
-// window's frame included, and the desktop is the screen's available area (without the desktop's
-// panels): the window fits it at its left edge.
+// Where the control program's main window goes on the desktop. The desktop is the screen's
+// available area (without the desktop's panels): the window fits it at its left edge, its frame
+// included.
 
 #include <QMargins>
 #include <QRect>
@@ -18,7 +18,12 @@ struct WindowPlacement {
 // as far as the window then still lies inside the area.
 WindowPlacement FitToDesktop(QSize wanted_frame, int frame_top, const QRect& available, const QMargins& frame_margins);
 
-// After a model is loaded: the picture + 30 wide and + 200 high.
-QSize PictureWindowSize(QSize picture);
+// After a model is loaded: the window's own area (without its frame) that shows the picture
+// whole. `around` is what the window has around the picture's view besides the picture: menu,
+// tool bar, log pane, status bar and the view's frame, as measured on the window.
+QSize PictureWindowSize(QSize picture, QSize around);
+
+// The frame's outer size for a window's own area of `client`.
+QSize WithFrame(QSize client, const QMargins& frame_margins);
 
 }  // namespace travon

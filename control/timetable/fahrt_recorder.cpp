@@ -29,6 +29,8 @@
 #include "core/file_lookup.h"
 #include "core/gui/grid_helpers.h"
 #include "core/gui/owned_window.h"
+#include "core/gui/qt_dialogs.h"
+#include "core/gui/screen_position.h"
 #include "core/text_codec.h"
 #include "dispatcher/dispatcher.h"
 
@@ -123,7 +125,9 @@ void TfrmFahrtRecorder::BuildWindow() {
   setObjectName("frmFahrtRecorder");
   setWindowTitle(kCaption);
   resize(800, 397);
-  move(0, 61);  // the frame's top-left corner: below the main window's tool bar
+  // The frame's top-left corner, below the main window's tool bar; on the screen of the main
+  // window, counted from its available area like the main window's own place.
+  move(OnAvailableArea({0, 61}, AvailableAreaOf(parentWidget() != nullptr ? *parentWidget() : *this)));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -307,6 +311,7 @@ void TfrmFahrtRecorder::ShowCaption(const std::string& name) {
 }
 
 void TfrmFahrtRecorder::ToolButtonOPENClick() {
+  const DialogsConcern concerns(*this);
   const auto name = Dialogs().OpenFileName("Fahrtablauf öffnen", FileName, kFileFilter);
   if (name) LoadScript(*name);
 }
@@ -339,6 +344,8 @@ bool TfrmFahrtRecorder::SaveScriptFile(const std::string& file_name) {
 }
 
 void TfrmFahrtRecorder::ToolButtonSAVEClick() {
+  // The save dialog and the question are this window's, whichever window is active in between.
+  const DialogsConcern concerns(*this);
   // The only question is the window's own, asked below; the dialog asks none.
   const auto chosen = Dialogs().SaveFileName("Fahrtablauf speichern", FileName, kFileFilter,
                                              {.extension = "", .confirm_overwrite = false});

@@ -36,17 +36,18 @@ constexpr int kTitleBarRoom = 100;
 
 }  // namespace
 
-QWidget* DialogOwner() {
+QWidget* DialogOwner(QWidget* concerned) {
   if (!HaveApplication()) return nullptr;
   if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible()) return modal;
+  if (concerned != nullptr && concerned->window()->isVisible()) return concerned->window();
   if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible()) return active;
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible() && window->parentWidget() == nullptr && window->windowType() == Qt::Window) return window;
   return nullptr;
 }
 
-void GiveDialogOwner(QDialog& dialog) {
-  QWidget* owner = DialogOwner();
+void GiveDialogOwner(QDialog& dialog, QWidget* concerned) {
+  QWidget* owner = DialogOwner(concerned);
   if (owner == nullptr || owner == &dialog) return;
   dialog.setParent(owner, dialog.windowFlags());
   // A window freed while its dialog is open would free the dialog with it; the dialog lets go of
@@ -63,7 +64,7 @@ int TitleWidth(const QString& title) {
 namespace {
 
 // Runs a message box as a dialog of the window it concerns, wide enough for its title.
-int RunMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+int RunMessageBox(QWidget* concerned, QMessageBox::Icon icon, const QString& title, const QString& text,
                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
   QMessageBox box(icon, title, text, buttons);
   box.setWindowFlags(kBoxFlags);
@@ -75,7 +76,7 @@ int RunMessageBox(QMessageBox::Icon icon, const QString& title, const QString& t
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
   }
-  GiveDialogOwner(box);
+  GiveDialogOwner(box, concerned);
   return box.exec();
 }
 
@@ -101,9 +102,10 @@ class SaveDialog : public QFileDialog {
 
 // File dialogs of our own (not the desktop's): their name filters match without case. A file
 // name proposed by the caller stays as given (the filter would give it the filter's extension).
-std::optional<std::vector<std::string>> RunFileDialogFiles(QFileDialog& dialog, const std::string& filter,
+std::optional<std::vector<std::string>> RunFileDialogFiles(QWidget* concerned, QFileDialog& dialog,
+                                                           const std::string& filter,
                                                            const QString& proposed_name = QString()) {
-  GiveDialogOwner(dialog);
+  GiveDialogOwner(dialog, concerned);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   if (!filter.empty()) dialog.setNameFilter(Q(filter));
@@ -116,9 +118,9 @@ std::optional<std::vector<std::string>> RunFileDialogFiles(QFileDialog& dialog, 
   return files;
 }
 
-std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::string& filter,
+std::optional<std::string> RunFileDialog(QWidget* concerned, QFileDialog& dialog, const std::string& filter,
                                          const QString& proposed_name = QString()) {
-  const auto files = RunFileDialogFiles(dialog, filter, proposed_name);
+  const auto files = RunFileDialogFiles(concerned, dialog, filter, proposed_name);
   if (!files) return std::nullopt;
   return files->front();
 }
@@ -130,7 +132,7 @@ void QtDialogProvider::ShowMessage(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }
-  RunMessageBox(QMessageBox::NoIcon, QApplication::applicationName(), Q(text), QMessageBox::Ok);
+  RunMessageBox(concerned, QMessageBox::NoIcon, QApplication::applicationName(), Q(text), QMessageBox::Ok);
 }
 
 MsgResult QtDialogProvider::Ask(const std::string& caption, const std::string& text, MsgButtons buttons) {
@@ -156,7 +158,7 @@ MsgResult QtDialogProvider::Ask(const std::string& caption, const std::string& t
     std::fprintf(stderr, "%s\n", text.c_str());
     return safe;
   }
-  switch (RunMessageBox(QMessageBox::Question, Caption(caption), Q(text), standard)) {
+  switch (RunMessageBox(concerned, QMessageBox::Question, Caption(caption), Q(text), standard)) {
     case QMessageBox::Ok:
       return MsgResult::Ok;
     case QMessageBox::Yes:
@@ -174,7 +176,7 @@ std::optional<std::string> QtDialogProvider::InputQuery(const std::string& capti
                                                         const std::string& value) {
   if (!HaveApplication()) return std::nullopt;
   bool ok = false;
-  const QString text = QInputDialog::getText(DialogOwner(), Caption(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  const QString text = QInputDialog::getText(DialogOwner(concerned), Caption(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
   if (!ok) return std::nullopt;
   return text.toStdString();
 }
@@ -185,7 +187,7 @@ std::optional<std::string> QtDialogProvider::OpenFileName(const std::string& cap
   QFileDialog dialog(nullptr, Caption(caption), Q(folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  return RunFileDialog(dialog, filter);
+  return RunFileDialog(concerned, dialog, filter);
 }
 
 std::optional<std::vector<std::string>> QtDialogProvider::OpenFileNames(const std::string& caption,
@@ -195,7 +197,7 @@ std::optional<std::vector<std::string>> QtDialogProvider::OpenFileNames(const st
   QFileDialog dialog(nullptr, Caption(caption), Q(folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  return RunFileDialogFiles(dialog, filter);
+  return RunFileDialogFiles(concerned, dialog, filter);
 }
 
 std::optional<std::string> QtDialogProvider::ChooseSaveFileName(const std::string& caption, const std::string& path,
@@ -206,14 +208,24 @@ std::optional<std::string> QtDialogProvider::ChooseSaveFileName(const std::strin
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   const QFileInfo proposed(Q(path));
-  return RunFileDialog(dialog, filter, proposed.isDir() ? QString() : proposed.fileName());
+  return RunFileDialog(concerned, dialog, filter, proposed.isDir() ? QString() : proposed.fileName());
 }
 
 bool QtDialogProvider::AskReplace(const std::string& caption, const std::string& file_name) {
   if (!HaveApplication()) return DialogProvider::AskReplace(caption, file_name);
   // Over the save dialog while it is open; No is the answer of Enter and of closing the box.
-  return RunMessageBox(QMessageBox::Warning, Caption(caption), Q(OverwriteQuestion(file_name)),
+  return RunMessageBox(concerned, QMessageBox::Warning, Caption(caption), Q(OverwriteQuestion(file_name)),
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+DialogsConcern::DialogsConcern(QWidget& window) : provider_(dynamic_cast<QtDialogProvider*>(&Dialogs())) {
+  if (provider_ == nullptr) return;
+  previous_ = provider_->concerned;
+  provider_->concerned = &window;
+}
+
+DialogsConcern::~DialogsConcern() {
+  if (provider_ != nullptr) provider_->concerned = previous_;
 }
 
 std::unique_ptr<ScopedDialogProvider> InstallQtDialogs() {

@@ -42,6 +42,7 @@
 #include "dispatcher/dispatcher.h"
 #include "tests/control/control_model.h"
 #include "tests/support/error_log.h"
+#include "tests/support/picture_view.h"
 #include "tests/support/scripted_dialogs.h"
 
 namespace travon {
@@ -218,9 +219,12 @@ TEST_F(MainWindowTest, CancelAtTheFirstLoadLeavesTheBlankPicture) {
   ProcessMessagesFor(20ms);
   EXPECT_EQ(window->Image1->Picture().size(), QSize(200, 100));
   EXPECT_EQ(window->Image1->Picture().pixelColor(0, 0), TColorToQColor(0xF0FBFF));
-  // The outer size, the frame included, within the screen's available area, at its left edge.
+  // The blank picture shows whole; the window, its frame included, lies in the screen's
+  // available area, at its left edge.
+  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {200, 100}), "");
   const QRect desktop = window->screen()->availableGeometry();
-  EXPECT_EQ(window->frameGeometry().size(), QSize(std::min(230, desktop.width()), std::min(300, desktop.height())));
+  EXPECT_TRUE(desktop.contains(window->frameGeometry())) << "frame " << window->frameGeometry().width() << " x "
+                                                         << window->frameGeometry().height();
   EXPECT_EQ(window->frameGeometry().left(), desktop.left());
   EXPECT_FALSE(window->Timer1->isActive());
   EXPECT_TRUE(window->LayoutControls().empty());
@@ -243,9 +247,13 @@ TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
   ProcessMessagesFor(20ms);
   EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 150));
   const QRect desktop = window->screen()->availableGeometry();
-  EXPECT_EQ(window->frameGeometry().size(), QSize(std::min(330, desktop.width()), std::min(350, desktop.height())));
+  ASSERT_TRUE(desktop.width() > 600 && desktop.height() > 450) << "the desktop leaves the picture room";
+  // The picture's view is exactly the picture: no scroll bar, no room to spare.
+  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {300, 150}), "");
+  EXPECT_EQ(window->ScrollBox1->contentsRect().size(), QSize(300, 150));
   EXPECT_EQ(window->frameGeometry().left(), desktop.left());
   EXPECT_LT(window->size().width(), window->frameGeometry().width()) << "the frame counts";
+  EXPECT_TRUE(desktop.contains(window->frameGeometry()));
 }
 
 TEST_F(MainWindowTest, APictureLargerThanTheDesktopGivesAWindowInsideTheAvailableArea) {

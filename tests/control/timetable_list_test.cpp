@@ -6,8 +6,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -23,10 +27,13 @@
 #include "control/gui/quarnel.h"
 #include "control/timetable/fahrt_recorder.h"
 #include "core/format_settings.h"
+#include "core/gui/qt_dialogs.h"
+#include "core/gui/screen_position.h"
 #include "core/gui/speedi.h"
 #include "core/main_thread.h"
 #include "tests/control/control_model.h"
 #include "tests/support/error_log.h"
+#include "tests/support/modal_user.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/window_owner.h"
 
@@ -169,7 +176,9 @@ TEST_F(TimetableListTest, RunStopPauseAndCascadeReachEveryWindow) {
     EXPECT_TRUE(w->Script().ReturnStack().empty());
   }
   window->ToolButtonCASCADE->click();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->Timetables[i]->pos(), QPoint(40 + 40 * i, 1 + 60 * i));
+  const QRect available = window->screen()->availableGeometry();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(window->Timetables[i]->pos(), OnAvailableArea({40 + 40 * i, 1 + 60 * i}, available));
 }
 
 TEST_F(TimetableListTest, TimetableWindowsStayInFrontOfTheMainWindowAndAnordnenRaisesThemInListOrder) {
@@ -189,7 +198,73 @@ TEST_F(TimetableListTest, TimetableWindowsStayInFrontOfTheMainWindowAndAnordnenR
 
   QTest::mouseClick(window->ToolButtonCASCADE, Qt::LeftButton);
   EXPECT_EQ(recorder.raised, (std::vector<QObject*>{window->Timetables[0], window->Timetables[1], window->Timetables[2]}));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->Timetables[i]->frameGeometry().topLeft(), QPoint(40 + 40 * i, 1 + 60 * i));
+  const QRect available = window->screen()->availableGeometry();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(window->Timetables[i]->frameGeometry().topLeft(), OnAvailableArea({40 + 40 * i, 1 + 60 * i}, available));
+}
+
+// A new window's frame opens at its design place, counted from the available area like the
+// places "Anordnen" gives.
+TEST_F(TimetableListTest, ANewTimetableWindowOpensAtItsDesignPlaceOnTheAvailableArea) {
+  window->show();
+  // The first activation's file dialog is cancelled: the model loaded in SetUp is gone.
+  ASSERT_TRUE(WaitUntil([&] { return !window->Timer1->isActive() && !window->IsBusy(); }));
+  window->mnuFahrplanNeu1->trigger();
+  ASSERT_EQ(window->Timetables.size(), 1u);
+  TfrmFahrtRecorder* timetable = window->Timetables[0];
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(timetable));
+  EXPECT_EQ(timetable->frameGeometry().topLeft(), OnAvailableArea({0, 61}, window->screen()->availableGeometry()));
+  EXPECT_EQ(timetable->screen(), window->screen());
+}
+
+// Does what a window manager may do when a file dialog closes: activates the main window, not
+// the window the dialog belonged to.
+class ActivateMainWindowOnFileDialogClose : public QObject {
+ public:
+  explicit ActivateMainWindowOnFileDialogClose(QWidget& main_window) : main_window_(main_window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && qobject_cast<QFileDialog*>(watched) != nullptr)
+      QApplication::setActiveWindow(&main_window_);
+    return false;
+  }
+
+ private:
+  QWidget& main_window_;
+};
+
+// The question before a save replaces a file is one of the timetable window that saves, not of
+// the main window, even when the main window is active as it comes up: the window manager keeps
+// it in front of the timetable window and Qt centres it there.
+TEST_F(TimetableListTest, TheOverwriteQuestionIsADialogOfTheTimetableWindow) {
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return !window->Timer1->isActive() && !window->IsBusy(); }));
+  const auto installed = InstallQtDialogs();
+  model.Folder().Write("Fahrt1.txt", "OLD\r\n");
+  window->mnuFahrplanNeu1->trigger();
+  ASSERT_EQ(window->Timetables.size(), 1u);
+  TfrmFahrtRecorder* timetable = window->Timetables[0];
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(timetable));
+  timetable->SetScript({"NEW"});
+
+  // The first save dialog opens in the current folder, where the user types the file's name.
+  struct CurrentFolder {
+    QString previous = QDir::currentPath();
+    ~CurrentFolder() { QDir::setCurrent(previous); }
+  } back_afterwards;
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(model.Folder().Path())));
+  ActivateMainWindowOnFileDialogClose window_manager(*window);
+  qApp->installEventFilter(&window_manager);
+  testing::ModalUser user;
+  user.names = {"Fahrt1.txt"};
+  user.answers = {QMessageBox::Yes};
+  QTest::mouseClick(timetable->ToolButtonSAVE, Qt::LeftButton);
+  ASSERT_EQ(user.box_texts, std::vector<QString>{"Speichern Datei. Überschreiben wirklich ?"});
+  EXPECT_EQ(user.dialog_owners, std::vector<const QWidget*>{timetable});
+  EXPECT_EQ(user.box_owners, std::vector<const QWidget*>{timetable});
+  qApp->removeEventFilter(&window_manager);
+  EXPECT_EQ(model.Folder().Read("Fahrt1.txt"), "\tNEW\t\r\n");
 }
 
 TEST_F(TimetableListTest, UnloadingClosesThreeRunningTimetables) {

@@ -15,6 +15,9 @@ namespace {
 // A 1920 x 1080 screen with a 30-pixel panel at the bottom, and a window manager's frame.
 const QRect kAvailable(0, 0, 1920, 1050);
 const QMargins kFrame(1, 20, 1, 1);
+// A window with 28 pixels beside its picture's view and 179 above and below it: with kFrame the
+// window is 30 wider and 200 higher than its picture.
+const QSize kAround(28, 179);
 
 struct FitCase {
   const char* name;
@@ -41,10 +44,13 @@ TEST(WindowFit, ThePictureWindowFitsTheAvailableAreaFrameIncluded) {
        {60, 24, 1860, 1056}, {61, 44, 1858, 1035}},
       {"a top above the area goes down to it", {300, 150}, 0, {60, 24, 1860, 1056}, kFrame, {60, 24, 330, 350},
        {61, 44, 328, 329}},
+      {"a thicker frame adds to the window, the picture keeps its room", {300, 150}, 0, kAvailable, {4, 30, 4, 4},
+       {0, 0, 336, 363}, {4, 30, 328, 329}},
       {"no frame known yet", {3840, 960}, 0, kAvailable, {}, {0, 0, 1920, 1050}, {0, 0, 1920, 1050}},
   };
   for (const FitCase& c : cases) {
-    const WindowPlacement placement = FitToDesktop(PictureWindowSize(c.picture), c.top, c.available, c.margins);
+    const WindowPlacement placement =
+        FitToDesktop(WithFrame(PictureWindowSize(c.picture, kAround), c.margins), c.top, c.available, c.margins);
     EXPECT_EQ(placement.frame, c.frame) << c.name;
     EXPECT_EQ(placement.client, c.client) << c.name;
     EXPECT_TRUE(c.available.contains(placement.frame)) << c.name;

@@ -4,17 +4,22 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "control/gui/layout_picture.h"
 #include "control/gui/live_widgets.h"
 #include "control/gui/quarnel.h"
 #include "core/format_settings.h"
 #include "core/gui/speedi.h"
 #include "core/main_thread.h"
 #include "tests/simulator/sim_process.h"
+#include "tests/support/picture_view.h"
 #include "tests/support/scripted_dialogs.h"
 
 namespace travon {
@@ -70,6 +75,32 @@ TEST(DemoOnMainWindowTest, ThrottleTurnoutAndDetectorWorkThroughTheSimulator) {
   window.reset();
   sim.Type("quit");
   EXPECT_EQ(sim.WaitForExit(), 0);
+  ApplyFormatSettings(saved_formats);
+}
+
+// The demo model chosen at the first start: the window leaves its picture its whole size.
+TEST(DemoOnMainWindowTest, TheFirstPictureShowsWhole) {
+  const TFormatSettings saved_formats = FormatSettings();
+  testing::ScopedScriptedDialogs dialogs;
+  test::TempFolder folder;
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(kDemoIni).parent_path()))
+    std::filesystem::copy_file(file.path(), folder / file.path().filename().string());
+  dialogs.script.inputs.push_back(folder / "Demo.INI");
+
+  auto window = std::make_unique<TfrmQuarnel>();
+  window->ShutdownPause = 0ms;
+  window->DestroyPause = 0ms;
+  window->show();
+  ASSERT_TRUE(WaitWithMessages([&] { return window->Timer1->isActive(); }));
+  ProcessMessagesFor(20ms);
+  const QSize picture = window->Image1->Picture().size();
+  EXPECT_EQ(picture, QSize(768, 384));
+  const QRect desktop = window->screen()->availableGeometry();
+  ASSERT_TRUE(desktop.width() >= 800 && desktop.height() >= 600) << "a desktop with room for the picture";
+  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, picture), "");
+  EXPECT_TRUE(desktop.contains(window->frameGeometry()));
+
+  window.reset();
   ApplyFormatSettings(saved_formats);
 }
 
