@@ -79,6 +79,15 @@ class MainWindowTest : public ::testing::Test {
 
   // The test layout on both simulators, with three track sections.
   void WriteLayout() { test::WriteTestLayout(model, sims); }
+  // The window shown for the first time, the test layout chosen in its open dialog and loaded.
+  void ShowWithTheLayout() {
+    WriteLayout();
+    MakeWindow();
+    dialogs.script.inputs.push_back(model.IniPath());  // the first activation opens the model
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(WaitUntil([&] { return !window->ModelName().empty() && !window->IsBusy(); }));
+  }
 
   std::string Log() const { return window->Memo1->toPlainText().toStdString(); }
   int LogLines() const { return Log().empty() ? 0 : window->Memo1->document()->blockCount(); }
@@ -333,12 +342,7 @@ TEST_F(MainWindowTest, OpeningAnotherModelWhileConnectedStartsItDisconnected) {
 // The status panels take the bus texts at the screen's pace: after a burst of throttle requests
 // panel 3 ends on the last one and keeps it. A reply's line feed does not make the bar taller.
 TEST_F(MainWindowTest, StatusPanelsEndOnTheLastBusTextAndKeepTheirHeight) {
-  WriteLayout();
-  MakeWindow();
-  dialogs.script.inputs.push_back(model.IniPath());  // the first activation opens the model
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_TRUE(WaitUntil([&] { return !window->ModelName().empty() && !window->IsBusy(); }));
+  ASSERT_NO_FATAL_FAILURE(ShowWithTheLayout());
   const int bar_height = window->statusBar()->height();
   ASSERT_TRUE(window->SetInterfacesActive(true));
 
@@ -387,12 +391,7 @@ class PaintedTexts : public QObject {
 // text per pacing period: a new text costs a repaint, and no one reads faster.
 TEST_F(MainWindowTest, StatusPanelsTakeAtMostOneBusTextPerPacingPeriod) {
   constexpr std::chrono::milliseconds kPace{100};
-  WriteLayout();
-  MakeWindow();
-  dialogs.script.inputs.push_back(model.IniPath());  // the first activation opens the model
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_TRUE(WaitUntil([&] { return !window->ModelName().empty() && !window->IsBusy(); }));
+  ASSERT_NO_FATAL_FAILURE(ShowWithTheLayout());
   ASSERT_TRUE(window->SetInterfacesActive(true));
   PaintedTexts painted(window->StatusPanels[3]);
 

@@ -35,12 +35,17 @@ bool WaitWithMessages(const std::function<bool()>& done) {
   return true;
 }
 
+// The committed demo model's files, copied into `folder`.
+void CopyDemo(const test::TempFolder& folder) {
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(kDemoIni).parent_path()))
+    std::filesystem::copy_file(file.path(), folder / file.path().filename().string());
+}
+
 TEST(DemoOnMainWindowTest, ThrottleTurnoutAndDetectorWorkThroughTheSimulator) {
   const TFormatSettings saved_formats = FormatSettings();
   testing::ScopedScriptedDialogs dialogs;
   test::TempFolder folder;
-  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(kDemoIni).parent_path()))
-    std::filesystem::copy_file(file.path(), folder / file.path().filename().string());
+  CopyDemo(folder);
   const std::string link = folder / "demo.bus";
   SimProcess sim({"--link", link, "--model", kDemoIni});
   ASSERT_TRUE(sim.WaitForOutput("Type help")) << sim.Output();
@@ -83,8 +88,7 @@ TEST(DemoOnMainWindowTest, TheFirstPictureShowsWhole) {
   const TFormatSettings saved_formats = FormatSettings();
   testing::ScopedScriptedDialogs dialogs;
   test::TempFolder folder;
-  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(kDemoIni).parent_path()))
-    std::filesystem::copy_file(file.path(), folder / file.path().filename().string());
+  CopyDemo(folder);
   dialogs.script.inputs.push_back(folder / "Demo.INI");
 
   auto window = std::make_unique<TfrmQuarnel>();
