@@ -28,6 +28,7 @@ enum TStopBit { sbONE, sbONE5, snTWO };
 enum TReceiveMode { rmRAW, rmTERM };
 
 class TComPort;
+class TerminalUsers;
 using TPortNotify = std::function<void(TComPort& Sender)>;
 using TReceiveProc = std::function<void(const std::string& Data)>;
 using TStatusChanged = std::function<void(bool Status)>;
@@ -122,7 +123,9 @@ std::string SerialDevicePath(const std::string& port);
 // serial/by-path/*, and the links of the card simulators that run; each group in natural order.
 // Never a virtual console, tty, console, ptmx or a shell's pseudo-terminal.
 int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders = {});
+// The same with a look at the machine's processes already taken, which serves a whole listing.
+int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders, const TerminalUsers& users);
 // Whether the device opens as a terminal that no other program uses (what EnumSerialPorts offers).
-bool SerialPortOpens(const std::string& path, const SerialPortFolders& folders = {});
+bool SerialPortOpens(const std::string& path, const TerminalUsers& users);
 
 }  // namespace travon

@@ -102,11 +102,14 @@ std::string SerialDevicePath(const std::string& port) {
   return port;
 }
 
-bool SerialPortOpens(const std::string& path, const SerialPortFolders& folders) {
-  return PortIsFree(path, TerminalUsers(folders));
-}
+bool SerialPortOpens(const std::string& path, const TerminalUsers& users) { return PortIsFree(path, users); }
 
 int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders) {
+  if (list == nullptr) return 0;
+  return EnumSerialPorts(list, folders, TerminalUsers(folders));
+}
+
+int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders, const TerminalUsers& users) {
   if (list == nullptr) return 0;
   const std::filesystem::path dev(folders.Dev);
   std::vector<std::vector<std::string>> groups;
@@ -116,7 +119,6 @@ int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& fol
   groups.push_back(Entries(dev / "serial" / "by-id", "", AnyName));
   groups.push_back(Entries(dev / "serial" / "by-path", "", AnyName));
   groups.push_back(RunningSimulatorLinks(folders.Runtime));
-  const TerminalUsers users(folders);  // one look at the processes serves the whole list
   std::vector<std::string> offered;
   for (const std::vector<std::string>& group : groups) {
     for (const std::string& path : group) {

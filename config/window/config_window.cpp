@@ -452,12 +452,13 @@ void TfrmQuarnelConfig::FormActivate() {
 
 void TfrmQuarnelConfig::FillPortList() {
   std::vector<std::string> ports;
-  EnumSerialPorts(&ports, PortFolders);
+  const TerminalUsers users(PortFolders);  // one look at the processes serves the whole list
+  EnumSerialPorts(&ports, PortFolders, users);
   // The model's own ports that open as terminals (a by-id path, the card simulator's link).
   for (int i = 0; i < ModuleList().InterfaceCount(); ++i) {
     const std::string port = ModuleList().GetInterface(i)->GetCom();
     if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end()) continue;
-    if (SerialPortOpens(SerialDevicePath(port), PortFolders)) ports.push_back(port);
+    if (SerialPortOpens(SerialDevicePath(port), users)) ports.push_back(port);
   }
   QStringList names{kNoPort};
   for (const std::string& port : ports) names.append(Q(port));

@@ -95,7 +95,7 @@ TEST_F(PortInUseTest, ATerminalAnotherProgramUsesIsNeitherOfferedNorOpened) {
   const TerminalUsers users(Folders());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(SerialPortOpens(c.path, Folders()), c.refusal.empty());
+    EXPECT_EQ(SerialPortOpens(c.path, users), c.refusal.empty());
     std::string why;
     const int fd = OpenUnusedTerminal(c.path, users, why);
     if (fd >= 0) ::close(fd);
@@ -134,7 +134,7 @@ TEST_F(PortInUseTest, ATerminalIsFreeAgainWhenItsUserEnds) {
   Device("ttyUSB0", shell.Name());
   {
     const TerminalUser session_leader(shell.Name(), TerminalUser::ControllingTerminal);
-    EXPECT_FALSE(SerialPortOpens(shell.Name(), Folders()));
+    EXPECT_FALSE(SerialPortOpens(shell.Name(), TerminalUsers(Folders())));
   }
   std::vector<std::string> offered;
   EnumSerialPorts(&offered, Folders());

@@ -179,7 +179,7 @@ TEST(TravonSimTest, TheLinkOfARunningSimulatorIsNotTakenOver) {
   std::vector<std::string> offered;
   EnumSerialPorts(&offered, ports);
   EXPECT_EQ(offered, std::vector<std::string>{link});
-  EXPECT_TRUE(SerialPortOpens(link, ports)) << "a simulator's own terminal is no terminal in use";
+  EXPECT_TRUE(SerialPortOpens(link, TerminalUsers(ports))) << "a simulator's own terminal is no terminal in use";
 
   first.Kill();
   SimProcess third({"--link", link, "--card", "Vex02:0x30"});
