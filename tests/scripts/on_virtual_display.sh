@@ -17,14 +17,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to the descriptor it is given.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number and writes it, as a line, to the descriptor it is given.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 number=""
-for _ in $(seq 100); do
-  read -r -t 0.1 -u "$display_fd" number && break
+for _ in $(seq 300); do
+  if [ "$(wc -l <"$work/display")" -ge 1 ]; then
+    number=$(head -n 1 "$work/display")
+    break
+  fi
   kill -0 "${pids[0]}" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+  sleep 0.1
 done
 [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$number

@@ -95,12 +95,17 @@ TEST(DemoOnMainWindowTest, TheFirstPictureShowsWhole) {
   window->ShutdownPause = 0ms;
   window->DestroyPause = 0ms;
   window->show();
-  ASSERT_TRUE(WaitWithMessages([&] { return window->Timer1->isActive(); }));
-  ProcessMessagesFor(20ms);
-  const QSize picture = window->Image1->Picture().size();
-  EXPECT_EQ(picture, QSize(768, 384));
+  const QSize picture(768, 384);  // the demo's
   const QRect desktop = window->screen()->availableGeometry();
   ASSERT_TRUE(desktop.width() >= 800 && desktop.height() >= 600) << "a desktop with room for the picture";
+  // On a desktop the window manager frames the window some time after it is shown, and the
+  // window fits itself once more then.
+  WaitWithMessages([&] {
+    return window->Timer1->isActive() && window->Image1->Picture().size() == picture &&
+           testing::WholePictureProblem(*window->ScrollBox1, picture).empty();
+  });
+  ASSERT_TRUE(window->Timer1->isActive());
+  EXPECT_EQ(window->Image1->Picture().size(), picture);
   EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, picture), "");
   EXPECT_TRUE(desktop.contains(window->frameGeometry()));
 
