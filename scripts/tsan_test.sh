@@ -31,7 +31,7 @@ mkdir -p "$reports"
 failed=()
 for tests in "${programs[@]}"; do
   QT_QPA_PLATFORM=offscreen \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 log_path=$reports/$tests" \
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$reports/$tests" \
     "$build/tests/$tests" --gtest_filter="${1:-*}" || failed+=("$tests")
 done
 if compgen -G "$reports/*" >/dev/null; then
