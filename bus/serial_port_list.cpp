@@ -78,15 +78,6 @@ std::vector<std::string> KernelDevices(const std::filesystem::path& sys_tty, con
   return names;
 }
 
-// A port is offered when it opens as a terminal and nobody else uses it.
-bool PortIsFree(const std::string& path, const TerminalUsers& users) {
-  std::string why;
-  const int fd = OpenUnusedTerminal(path, users, why);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
 
 std::string SerialDevicePath(const std::string& port) {
@@ -102,7 +93,13 @@ std::string SerialDevicePath(const std::string& port) {
   return port;
 }
 
-bool SerialPortOpens(const std::string& path, const TerminalUsers& users) { return PortIsFree(path, users); }
+bool SerialPortOpens(const std::string& path, const TerminalUsers& users) {
+  std::string why;
+  const int fd = OpenUnusedTerminal(path, users, why);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders) {
   if (list == nullptr) return 0;
@@ -122,7 +119,7 @@ int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& fol
   std::vector<std::string> offered;
   for (const std::vector<std::string>& group : groups) {
     for (const std::string& path : group) {
-      if (std::find(offered.begin(), offered.end(), path) == offered.end() && PortIsFree(path, users)) offered.push_back(path);
+      if (std::find(offered.begin(), offered.end(), path) == offered.end() && SerialPortOpens(path, users)) offered.push_back(path);
     }
   }
   list->insert(list->end(), offered.begin(), offered.end());

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "bus/device_number.h"
 #include "core/runtime_folder.h"
 
 namespace travon {
@@ -98,15 +98,11 @@ std::optional<RunningSimulator> ParseEntry(const std::string& text) {
   if (!std::getline(lines, link) || !std::getline(lines, device) || !std::getline(lines, pid) || link.empty()) {
     return std::nullopt;
   }
-  unsigned major_number = 0, minor_number = 0;
+  const std::optional<dev_t> number = ParseDeviceNumber(device);
   long pid_number = 0;
-  char colon = 0;
-  std::istringstream device_text(device), pid_text(pid);
-  if (!(device_text >> major_number >> colon >> minor_number) || colon != ':' || !(pid_text >> pid_number) ||
-      pid_number <= 0) {
-    return std::nullopt;
-  }
-  return RunningSimulator{link, makedev(major_number, minor_number), static_cast<pid_t>(pid_number)};
+  std::istringstream pid_text(pid);
+  if (!number || !(pid_text >> pid_number) || pid_number <= 0) return std::nullopt;
+  return RunningSimulator{link, *number, static_cast<pid_t>(pid_number)};
 }
 
 // Removes the entries of simulators that have ended (taking a lock nobody holds).
@@ -154,8 +150,7 @@ SimulatorRegistration::SimulatorRegistration(const std::string& folder, const st
   if (fd < 0) throw std::runtime_error("cannot register the link in " + folder + ": " + std::strerror(errno));
   try {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error(std::string("cannot lock: ") + std::strerror(errno));
-    WriteAll(fd, path + "\n" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "\n" +
-                     std::to_string(::getpid()) + "\n");
+    WriteAll(fd, path + "\n" + DeviceNumberText(st.st_rdev) + "\n" + std::to_string(::getpid()) + "\n");
     entry_ = part.substr(0, part.size() - 5) + kEntryEnd;
     if (::rename(part.c_str(), entry_.c_str()) != 0) {
       throw std::runtime_error("cannot register the link in " + folder + ": " + std::strerror(errno));

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bus/device_number.h"
 #include "bus/simulator_links.h"
 
 namespace travon {
@@ -61,15 +62,6 @@ bool ParseStat(const std::string& stat, std::string& program, dev_t& terminal) {
   return true;
 }
 
-// The device number named by a "major:minor" file of the tty class; 0 when there is none.
-dev_t ClassDevice(const std::string& file) {
-  std::istringstream text(ReadFile(file));
-  unsigned major_number = 0, minor_number = 0;
-  char colon = 0;
-  if (!(text >> major_number >> colon >> minor_number) || colon != ':') return 0;
-  return makedev(major_number, minor_number);
-}
-
 // The port's path, and the device node behind it when that has another name.
 std::string PortNames(const std::string& path) {
   char resolved[PATH_MAX];
@@ -91,10 +83,10 @@ std::string GroupName(gid_t gid) {
 TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
   std::istringstream active(ReadFile(folders.SysTty + "/console/active"));
   for (std::string name; active >> name;) {
-    if (const dev_t device = ClassDevice(folders.SysTty + "/" + name + "/dev")) consoles_.insert(device);
+    if (const auto device = ParseDeviceNumber(ReadFile(folders.SysTty + "/" + name + "/dev"))) consoles_.insert(*device);
   }
 
-  std::vector<RunningSimulator> simulators = RunningSimulators(folders.Runtime);
+  const std::vector<RunningSimulator> simulators = RunningSimulators(folders.Runtime);
   const pid_t self = ::getpid();
   const Dir processes(::opendir(folders.Proc.c_str()));
   if (!processes) return;

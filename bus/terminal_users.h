@@ -45,8 +45,9 @@ class TerminalUsers {
 
 // Opens the serial port at `path` for reading and writing, non-blocking and close-on-exec,
 // unless it is not a terminal or somebody else uses it (TerminalUsers), and takes its advisory
-// lock (flock), which it keeps while the descriptor is open. Returns the descriptor, or -1 with `why` saying why not:
-// the system's text, or the refusal, as "/tmp/travon.bus (/dev/pts/3) is in use by bash (pid 4711)".
+// lock (flock), kept while the descriptor is open. Returns the descriptor, or -1 with `why` saying
+// why not: the system's text, or the refusal, as
+// "/tmp/travon.bus (/dev/pts/3) is in use by bash (pid 4711)".
 int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why);
 
 }  // namespace travon

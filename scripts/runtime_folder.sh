@@ -32,7 +32,7 @@ travon_runtime_folder() {
 # "<name>.sim" whose first line is the link and whose third is the process id, and which its
 # simulator keeps locked while it runs. Status 1 when no running simulator has that link.
 travon_simulator_on() {
-  local entry fd link device pid
+  local entry fd link pid
   for entry in "$1"/*.sim; do
     [ -f "$entry" ] && [ ! -L "$entry" ] || continue
     exec {fd}<"$entry" 2>/dev/null || continue
@@ -41,7 +41,7 @@ travon_simulator_on() {
       continue
     fi
     link="" pid=""
-    { IFS= read -r link; IFS= read -r device; IFS= read -r pid; } <&"$fd" || true
+    { IFS= read -r link; read -r _; IFS= read -r pid; } <&"$fd" || true
     exec {fd}<&-
     if [ "$link" = "$2" ] && [ -n "$pid" ]; then
       printf '%s\n' "$pid"

@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "bus/com_port.h"
+#include "bus/device_number.h"
 #include "bus/terminal_users.h"
 #include "core/main_thread.h"
 #include "tests/support/temp_folder.h"
@@ -29,8 +29,7 @@ namespace fs = std::filesystem;
 
 std::string DeviceNumber(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  return ::stat(path.c_str(), &st) == 0 ? DeviceNumberText(st.st_rdev) : std::string();
 }
 
 // The machine as the port list sees it: the kernel's tty class names a serial device for each
