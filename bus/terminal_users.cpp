@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "bus/device_number.h"
+#include "bus/permission_advice.h"
 #include "bus/simulator_links.h"
 
 namespace travon {
@@ -67,15 +67,6 @@ std::string PortNames(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr || path == resolved) return path;
   return path + " (" + resolved + ")";
-}
-
-// The name of a group, its number where it has none.
-std::string GroupName(gid_t gid) {
-  group entry {};
-  group* found = nullptr;
-  std::vector<char> buffer(4096);
-  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->gr_name;
-  return std::to_string(gid);
 }
 
 }  // namespace
@@ -152,9 +143,7 @@ int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std:
     if (error == EBUSY) {
       why = PortNames(path) + " is held by another program";
     } else if (error == EACCES) {
-      const std::string group = GroupName(before.st_gid);
-      why = std::string(std::strerror(error)) + "; add yourself to the group " + group + " (sudo usermod -aG " + group +
-            " $USER) and log in again";
+      why = std::string(std::strerror(error)) + "; " + PermissionAdvice(before);
     } else {
       why = std::strerror(error);
     }

@@ -33,12 +33,14 @@
 #include <thread>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bus/base_modul.h"
 #include "bus/bus_master.h"
 #include "bus/com_port.h"
 #include "bus/moduls_list.h"
+#include "bus/permission_advice.h"
 #include "bus/rs485_ifc.h"
 #include "bus/terminal_users.h"
 #include "config/bus_ops/address_change.h"
@@ -153,9 +155,9 @@ std::string PortProblem(const std::string& port, const SerialPortFolders& folder
   if (::access(path.c_str(), F_OK) != 0) {
     return "Die Schnittstelle " + port + " gibt es nicht. Ist der Adapter eingesteckt?";
   }
-  if (::access(path.c_str(), R_OK | W_OK) != 0) {
-    return "Keine Berechtigung für die Schnittstelle " + port +
-           ". Den Benutzer in die Gruppe dialout aufnehmen (sudo usermod -aG dialout $USER) und neu anmelden.";
+  struct stat device {};
+  if (::access(path.c_str(), R_OK | W_OK) != 0 && ::stat(path.c_str(), &device) == 0) {
+    return "Keine Berechtigung für die Schnittstelle " + port + ": " + PermissionAdvice(device) + ".";
   }
   std::string why;
   const int fd = OpenUnusedTerminal(path, TerminalUsers(folders), why);

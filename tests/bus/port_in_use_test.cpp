@@ -1,6 +1,7 @@
 // A terminal that another program uses is neither offered nor opened: the controlling terminal of
 // a process (a shell, a login prompt), a terminal another process holds open without a lock (a
 // serial monitor), the kernel's console line; whether named by its device or by a link to it.
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,21 +141,16 @@ TEST_F(PortInUseTest, ATerminalIsFreeAgainWhenItsUserEnds) {
   EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB0"});
 }
 
-// A port the user may not open says which group opens it.
-TEST_F(PortInUseTest, APortWithoutPermissionNamesTheGroupThatOpensIt) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to hand the port to a group and to become another user";
-  const group* dialout = ::getgrnam("dialout");
-  if (dialout == nullptr) GTEST_SKIP() << "no group dialout";
-  PseudoTerminal line;
-  ASSERT_EQ(::chown(line.Name().c_str(), 0, dialout->gr_gid), 0);
-  ASSERT_EQ(::chmod(line.Name().c_str(), 0660), 0);
+// Why `path` does not open for the user nobody (outside every group), asked in a child that
+// becomes that user.
+std::string WhyNotForNobody(const std::string& path, const SerialPortFolders& folders) {
   int answer[2];
-  ASSERT_EQ(::pipe2(answer, O_CLOEXEC), 0);
+  if (::pipe2(answer, O_CLOEXEC) != 0) return "no pipe";
   const pid_t child = ::fork();
-  if (child == 0) {  // a user outside the group
+  if (child == 0) {
     std::string why = "no other user";
     if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      const int fd = OpenUnusedTerminal(line.Name(), TerminalUsers(Folders()), why);
+      const int fd = OpenUnusedTerminal(path, TerminalUsers(folders), why);
       if (fd >= 0) why = "opened";
     }
     [[maybe_unused]] const ssize_t n = ::write(answer[1], why.data(), why.size());
@@ -167,7 +163,30 @@ TEST_F(PortInUseTest, APortWithoutPermissionNamesTheGroupThatOpensIt) {
   while ((n = ::read(answer[0], buffer, sizeof buffer)) > 0) why.append(buffer, static_cast<std::size_t>(n));
   ::close(answer[0]);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(why, "Permission denied; add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again");
+  return why;
+}
+
+// A port the user may not open says which group opens it.
+TEST_F(PortInUseTest, APortWithoutPermissionNamesTheGroupThatOpensIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to hand the port to a group and to become another user";
+  const group* dialout = ::getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no group dialout";
+  PseudoTerminal line;
+  ASSERT_EQ(::chown(line.Name().c_str(), 0, dialout->gr_gid), 0);
+  ASSERT_EQ(::chmod(line.Name().c_str(), 0660), 0);
+  EXPECT_EQ(WhyNotForNobody(line.Name(), Folders()),
+            "Permission denied; add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again");
+}
+
+// A port that no group a user could join opens names no group: it says who may open it.
+TEST_F(PortInUseTest, APortOnlyRootOpensSaysWhoMayOpenIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to hand the port to root and to become another user";
+  PseudoTerminal line;
+  ASSERT_EQ(::chown(line.Name().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(line.Name().c_str(), 0600), 0);
+  EXPECT_EQ(WhyNotForNobody(line.Name(), Folders()),
+            "Permission denied; only root may open it (crw------- root root); an administrator must change that, "
+            "for example with a udev rule");
 }
 
 }  // namespace

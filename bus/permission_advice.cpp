@@ -1,0 +1,84 @@
+#include "bus/permission_advice.h"
+
+#include <grp.h>
+#include <pwd.h>
+
+#include <vector>
+
+namespace travon {
+namespace {
+
+constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+constexpr mode_t kOthersReadWrite = S_IROTH | S_IWOTH;
+
+std::string UserName(uid_t uid) {
+  passwd entry {};
+  passwd* found = nullptr;
+  std::vector<char> buffer(4096);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  group entry {};
+  group* found = nullptr;
+  std::vector<char> buffer(4096);
+  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->gr_name;
+  return std::to_string(gid);
+}
+
+char TypeLetter(mode_t mode) {
+  if (S_ISCHR(mode)) return 'c';
+  if (S_ISBLK(mode)) return 'b';
+  if (S_ISDIR(mode)) return 'd';
+  if (S_ISLNK(mode)) return 'l';
+  if (S_ISFIFO(mode)) return 'p';
+  if (S_ISSOCK(mode)) return 's';
+  return '-';
+}
+
+// The x place of one class: its execute bit, combined with the special bit shown there.
+char ExecuteLetter(mode_t mode, mode_t execute, mode_t special, char with, char without) {
+  if ((mode & special) != 0) return (mode & execute) != 0 ? with : without;
+  return (mode & execute) != 0 ? 'x' : '-';
+}
+
+}  // namespace
+
+std::string ModeText(mode_t mode) {
+  std::string text(1, TypeLetter(mode));
+  text += (mode & S_IRUSR) ? 'r' : '-';
+  text += (mode & S_IWUSR) ? 'w' : '-';
+  text += ExecuteLetter(mode, S_IXUSR, S_ISUID, 's', 'S');
+  text += (mode & S_IRGRP) ? 'r' : '-';
+  text += (mode & S_IWGRP) ? 'w' : '-';
+  text += ExecuteLetter(mode, S_IXGRP, S_ISGID, 's', 'S');
+  text += (mode & S_IROTH) ? 'r' : '-';
+  text += (mode & S_IWOTH) ? 'w' : '-';
+  text += ExecuteLetter(mode, S_IXOTH, S_ISVTX, 't', 'T');
+  return text;
+}
+
+std::string PermissionAdvice(mode_t mode, gid_t group_id, const std::string& owner, const std::string& group) {
+  const bool group_opens = (mode & kGroupReadWrite) == kGroupReadWrite;
+  if (group_opens && group_id != 0) {
+    return "add yourself to the group " + group + " (sudo usermod -aG " + group + " $USER) and log in again";
+  }
+  const std::string listing = ModeText(mode) + " " + owner + " " + group;
+  const std::string change = "; an administrator must change that, for example with a udev rule";
+  if ((mode & kOthersReadWrite) == kOthersReadWrite) {
+    return "its mode lets everyone open it (" + listing + "), yet the system refuses it" + change;
+  }
+  std::string who;
+  if ((mode & kOwnerReadWrite) == kOwnerReadWrite) who = owner;
+  if (group_opens) who += (who.empty() ? "" : " and ") + std::string("the group ") + group;
+  if (who.empty()) who = "root";  // nobody by the mode: only the superuser
+  return "only " + who + " may open it (" + listing + ")" + change;
+}
+
+std::string PermissionAdvice(const struct stat& device) {
+  return PermissionAdvice(device.st_mode, device.st_gid, UserName(device.st_uid), GroupName(device.st_gid));
+}
+
+}  // namespace travon

@@ -1,0 +1,26 @@
+#pragma once
+// What to tell a user who may not open a device. Joining a group helps only when that group may
+// read and write the device and is not root (membership of root is no advice to give); otherwise
+// the text says who may open it, with its mode, owner and group as ls shows them, and that an
+// administrator must change that.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace travon {
+
+// From the device's mode and group number with the names of its owner and group, as
+//   "add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again"
+//   "only root may open it (crw------- root root); an administrator must change that, for
+//    example with a udev rule"
+std::string PermissionAdvice(mode_t mode, gid_t group_id, const std::string& owner, const std::string& group);
+
+// The same from the device's stat data; owner and group by name, by number where they have none.
+std::string PermissionAdvice(const struct stat& device);
+
+// The mode as ls shows it: "crw-rw----".
+std::string ModeText(mode_t mode);
+
+}  // namespace travon
