@@ -456,11 +456,25 @@ void TfrmQuarnelConfig::FillPortList() {
   std::vector<std::string> ports;
   const TerminalUsers users(PortFolders);  // one look at the processes serves the whole list
   EnumSerialPorts(&ports, PortFolders, users);
-  // The model's own ports that open as terminals (a by-id path, the card simulator's link).
+  // The model's own ports that open as terminals (a by-id path, the card simulator's link). One
+  // that another program uses is left out, and the log pane says which program that is.
+  std::vector<std::string> refused;
   for (int i = 0; i < ModuleList().InterfaceCount(); ++i) {
     const std::string port = ModuleList().GetInterface(i)->GetCom();
-    if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end()) continue;
-    if (SerialPortOpens(SerialDevicePath(port), users)) ports.push_back(port);
+    if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end() ||
+        std::find(refused.begin(), refused.end(), port) != refused.end()) {
+      continue;
+    }
+    const std::string path = SerialDevicePath(port);
+    std::string why;
+    if (const int fd = OpenUnusedTerminal(path, users, why); fd >= 0) {
+      ::close(fd);
+      ports.push_back(port);
+      continue;
+    }
+    refused.push_back(port);
+    struct stat device {};
+    if (::stat(path.c_str(), &device) == 0 && !users.UseOf(device.st_rdev).empty()) ShowError(why, mkError);
   }
   QStringList names{kNoPort};
   for (const std::string& port : ports) names.append(Q(port));

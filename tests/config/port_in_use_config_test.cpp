@@ -1,11 +1,14 @@
 // TravonConfig leaves a terminal that another program uses alone: the model's port is not offered
 // while it is in use, and a port that was free when the list was filled but is in use by the time
 // "Connect" is ticked is refused with the name of the program that uses it. Not one byte nor any
-// line setting reaches the terminal.
+// line setting reaches the terminal. The log pane names the program that keeps the model's port out
+// of the list.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,23 +33,34 @@ std::string ModelOnPort(const std::string& port) {
          "\r\nBaud=9600\r\nModulCount=0\r\nIFCNr=0\r\n";
 }
 
-TEST(PortInUseConfigTest, TravonConfigNeitherOffersNorConnectsATerminalInUse) {
+// TravonConfig at its first start, with a model M.INI beside it whose interface names a link to a
+// terminal of the test's own.
+class PortInUseConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"sys", "dev", "run"}) fs::create_directories(folder / sub);
+    fs::permissions(folder / "run", fs::perms::owner_all);
+    fs::create_symlink(shell.Name(), link);
+    settings = shell.Settings();
+    window = std::make_unique<TfrmQuarnelConfig>();
+    window->ProgramFolder = folder.Path();
+    window->ShutdownPause = std::chrono::milliseconds(0);
+    window->PortFolders = {folder / "sys", folder / "dev", folder / "run"};
+    window->show();
+    window->FormActivate();
+  }
+
   testing::ScopedScriptedDialogs dialogs;
   test::TempFolder folder;
-  for (const char* sub : {"sys", "dev", "run"}) fs::create_directories(folder / sub);
-  fs::permissions(folder / "run", fs::perms::owner_all);
   test::PseudoTerminal shell;
-  const std::string settings = shell.Settings();
   const std::string link = folder / "travon.bus";
-  fs::create_symlink(shell.Name(), link);
+  std::string settings;  // the terminal's line settings before the program started
+  std::unique_ptr<TfrmQuarnelConfig> window;
+};
+
+TEST_F(PortInUseConfigTest, TravonConfigNeitherOffersNorConnectsATerminalInUse) {
   folder.Write("M.INI", ModelOnPort(link));
 
-  auto window = std::make_unique<TfrmQuarnelConfig>();
-  window->ProgramFolder = folder.Path();
-  window->ShutdownPause = std::chrono::milliseconds(0);
-  window->PortFolders = {folder / "sys", folder / "dev", folder / "run"};
-  window->show();
-  window->FormActivate();
   std::optional<test::TerminalUser> user;
   {
     // In use when the model is loaded: the model's port is not offered, and cannot be connected.
@@ -79,6 +93,28 @@ TEST(PortInUseConfigTest, TravonConfigNeitherOffersNorConnectsATerminalInUse) {
   window.reset();
   EXPECT_EQ(shell.Written(), "");
   EXPECT_EQ(shell.Settings(), settings);
+}
+
+// The model's own port, left out of the list because another program uses it, is named in the
+// log pane with that program, once each time the list is filled (here by two opens of a model
+// whose two interfaces name that port).
+TEST_F(PortInUseConfigTest, TheLogNamesTheProgramThatUsesTheModelsOwnPort) {
+  folder.Write("M.INI", ModelOnPort(link) +
+                            "[Settings_IFK1]\r\nClassName=TSer485BusIFC\r\nCom=" + link +
+                            "\r\nBaud=9600\r\nModulCount=0\r\nIFCNr=1\r\n");
+  ASSERT_EQ(window->Memo1->toPlainText(), "");
+  const test::TerminalUser user(shell.Name(), test::TerminalUser::ControllingTerminal);
+  const std::string use = link + " (" + shell.Name() + ") is in use by sleep (pid " + std::to_string(user.Pid()) + ")";
+  for (int open = 1; open <= 2; ++open) {
+    dialogs.script.inputs.push_back(folder / "M.INI");
+    QTest::mouseClick(window->ToolBar1->widgetForAction(window->tbtnLoadFromFile), Qt::LeftButton);
+    ASSERT_EQ(window->ModuleList().InterfaceCount(), 2);
+    EXPECT_EQ(window->cboPort->findText(QString::fromStdString(link)), -1);
+    EXPECT_EQ(window->cboPort->currentText(), "-KEIN-");
+    const QStringList lines = window->Memo1->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), open) << window->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QString::fromStdString("| " + use))) << lines.back().toStdString();
+  }
 }
 
 }  // namespace
