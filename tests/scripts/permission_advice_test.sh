@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# run.sh's advice for a device the user may not open: a group is named only when joining it would
+# let the user open the device; otherwise the advice says who may open it. The same texts as the
+# programs give (tests/bus/permission_advice_test.cpp).
+#   bash permission_advice_test.sh <source folder>
+set -uo pipefail
+source "$1/scripts/session.sh"
+failures=0
+administrator="; an administrator must change that, for example with a udev rule"
+
+# expect "<listing> <mode> <owner> <group> <gid>" ADVICE
+expect() {
+  local advice
+  # shellcheck disable=SC2086
+  advice=$(travon_permission_advice $1)
+  if [ "$advice" != "$2" ]; then
+    echo "FAIL: $1: '$advice', not '$2'" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# A serial adapter: the group reads and writes it.
+expect "crw-rw---- 660 root dialout 20" 'add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again'
+# The board's own port, root's alone.
+expect "crw------- 600 root root 0" "only root may open it (crw------- root root)$administrator"
+# Another user's pseudo-terminal: its group tty may only write to it.
+expect "crw--w---- 620 alice tty 5" "only alice may open it (crw--w---- alice tty)$administrator"
+# A group that may only read.
+expect "crw-r----- 640 root dialout 20" "only root may open it (crw-r----- root dialout)$administrator"
+# The group may open it, but that group is root.
+expect "crw-rw---- 660 root root 0" "only root and the group root may open it (crw-rw---- root root)$administrator"
+
+# From a real file's stat data.
+file=$(mktemp)
+trap 'rm -f "$file"' EXIT
+chmod 600 "$file"
+advice=$(travon_device_advice "$file")
+me=$(id -un) my_group=$(id -gn)
+if [ "$advice" != "only $me may open it (-rw------- $me $my_group)$administrator" ]; then
+  echo "FAIL: $file: '$advice'" >&2
+  failures=$((failures + 1))
+fi
+[ "$failures" -eq 0 ] && echo "ok"
