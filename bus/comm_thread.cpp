@@ -86,9 +86,9 @@ constexpr int kStatusSampleMs = 50;
 
 }  // namespace
 
-std::shared_ptr<TCommThread> TCommThread::Create(const std::string& device) {
+std::shared_ptr<TCommThread> TCommThread::Create(const std::string& device, const SerialPortFolders& folders) {
   std::shared_ptr<TCommThread> t(new TCommThread());
-  const int fd = OpenUnusedTerminal(device, TerminalUsers(), t->open_error_);
+  const int fd = OpenUnusedTerminal(device, TerminalUsers(folders), t->open_error_);
   if (fd < 0) return t;
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {

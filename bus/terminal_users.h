@@ -7,6 +7,8 @@
 //   - the devices every process holds open, as far as /proc shows them (the user's own
 //     processes; every process when run as root);
 //   - the lines that carry the kernel's console (/sys/class/tty/console/active).
+// Processes come and go while they are looked at: one that ends meanwhile, or whose entries
+// cannot be read, is no user of any port, and the look goes on; nothing of it throws.
 // Terminals are compared by device number, so a link, an alias and the device node are one
 // terminal. This process itself is not counted. A running card simulator holds the terminal it
 // serves; that use is not counted while its registration names that terminal and that process.

@@ -19,6 +19,7 @@
 #include "bus/device_number.h"
 #include "bus/terminal_users.h"
 #include "core/main_thread.h"
+#include "tests/support/fake_proc.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_user.h"
 
@@ -138,6 +139,49 @@ TEST_F(PortInUseTest, ATerminalIsFreeAgainWhenItsUserEnds) {
   std::vector<std::string> offered;
   EnumSerialPorts(&offered, Folders());
   EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB0"});
+}
+
+// A process the look cannot read (it ended between the open and the read of its entry) is no user
+// of any port: the listing, the open check and the port go on, and the other processes still count.
+TEST_F(PortInUseTest, AProcessThatCannotBeReadIsNoUserAndTheLookGoesOn) {
+  PseudoTerminal shell, free_line;
+  Device("ttyUSB0", shell.Name());
+  Device("ttyUSB1", free_line.Name());
+  const FakeProcFolder proc(root / "proc");
+  proc.AddUnreadable(4242);
+  proc.AddProcess(4343, "login sh", shell.Name());  // a shell on the test's terminal
+  SerialPortFolders folders = Folders();
+  folders.Proc = proc.Path();
+  const std::string refusal = shell.Name() + " is in use by login sh (pid 4343)";
+
+  std::vector<std::string> offered;
+  EXPECT_EQ(EnumSerialPorts(&offered, folders), 1);
+  EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB1"});
+  const TerminalUsers users(folders);
+  std::string why;
+  EXPECT_EQ(OpenUnusedTerminal(shell.Name(), users, why), -1);
+  EXPECT_EQ(why, refusal);
+  const int fd = OpenUnusedTerminal(free_line.Name(), users, why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) ::close(fd);
+
+  // An interface's port takes the same look when it opens.
+  for (PseudoTerminal* terminal : {&shell, &free_line}) {
+    SCOPED_TRACE(terminal->Name());
+    TComPort port;
+    port.Port = terminal->Name();
+    port.Folders = folders;
+    try {
+      port.Open();
+      port.SendString("?20010000\r");
+      port.Close();
+      EXPECT_EQ(terminal, &free_line) << "opened";
+    } catch (const EComError& e) {
+      EXPECT_EQ(std::string(e.what()), "TCOMPORT : cannot open " + terminal->Name() + "\r" + refusal);
+    }
+  }
+  EXPECT_EQ(shell.Written(), "");
+  EXPECT_EQ(free_line.Written(), "?20010000\r");
 }
 
 // A port the user may not open says which group opens it.
