@@ -29,10 +29,14 @@ class TerminalUsers {
  public:
   // Takes the look at the machine: one pass over the processes, whatever is asked afterwards.
   explicit TerminalUsers(const SerialPortFolders& folders = {});
+  virtual ~TerminalUsers() = default;
+  TerminalUsers(const TerminalUsers&) = default;
+  TerminalUsers& operator=(const TerminalUsers&) = default;
 
   // Empty when nobody else uses the terminal `device`; otherwise who does, as
-  // "is in use by bash (pid 4711)" or "carries the kernel's console".
-  std::string UseOf(dev_t device) const;
+  // "is in use by bash (pid 4711)" or "carries the kernel's console". Virtual so that a test can
+  // act between the question and the open that follows it.
+  virtual std::string UseOf(dev_t device) const;
 
  private:
   struct User {

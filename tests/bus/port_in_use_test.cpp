@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bus/com_port.h"
@@ -182,6 +183,39 @@ TEST_F(PortInUseTest, AProcessThatCannotBeReadIsNoUserAndTheLookGoesOn) {
   }
   EXPECT_EQ(shell.Written(), "");
   EXPECT_EQ(free_line.Written(), "?20010000\r");
+}
+
+// The look answers for the terminal a path led to when it was looked at. A link that is moved
+// before the open (between the question and the open) leads to a terminal nobody asked about:
+// the open is refused and the terminal left as it was.
+class LinkMovedWhenAsked : public TerminalUsers {
+ public:
+  LinkMovedWhenAsked(const SerialPortFolders& folders, std::string link, std::string target)
+      : TerminalUsers(folders), link_(std::move(link)), target_(std::move(target)) {}
+  std::string UseOf(dev_t device) const override {
+    fs::remove(link_);
+    fs::create_symlink(target_, link_);
+    return TerminalUsers::UseOf(device);
+  }
+
+ private:
+  std::string link_;
+  std::string target_;
+};
+
+TEST_F(PortInUseTest, ALinkMovedWhileThePortOpensIsRefused) {
+  PseudoTerminal free_line, shell;
+  const TerminalUser session_leader(shell.Name(), TerminalUser::ControllingTerminal);
+  const std::string settings = shell.Settings();
+  const std::string link = root / "links/moving.bus";
+  fs::create_symlink(free_line.Name(), link);
+  const LinkMovedWhenAsked users(Folders(), link, shell.Name());
+  std::string why;
+  const int fd = OpenUnusedTerminal(link, users, why);
+  if (fd >= 0) ::close(fd);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(why, link + " (" + shell.Name() + ") changed while it was opened");
+  EXPECT_EQ(shell.Settings(), settings);
 }
 
 // A port the user may not open says which group opens it.
