@@ -70,6 +70,7 @@ class TCommThread : public std::enable_shared_from_this<TCommThread> {
   void ProcessEvent(std::uint32_t mask, int modem, bool hang_up);
 
   int device_ = -1;
+  bool exclusive_ = false;  // TIOCEXCL set at the open
   int wake_ = -1;
   std::string open_error_;
   std::atomic<bool> stop_{false};

@@ -12,8 +12,8 @@
 // Terminals are compared by device number, so a link, an alias and the device node are one
 // terminal. This process itself is not counted. A running card simulator holds the terminal it
 // serves; that use is not counted while its registration names that terminal and that process.
-// A program that keeps its use hidden from /proc (another user's) is still kept out by the
-// exclusive open (flock, TIOCEXCL).
+// A program of ours that keeps its use hidden from /proc (another user's) is still kept out by the
+// exclusive open: the advisory lock (flock), and TIOCEXCL on a real serial port.
 
 #include <sys/types.h>
 
