@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -90,7 +91,14 @@ TEST_F(ProgramEndTest, NoEndOfTravonMainKeepsTheNextProgramOffTheSimulator) {
     test::ChildProcess sim(TRAVON_SIM_PATH, {"--link", link_, "--card", "Dun01:0x20"}, as_);
     ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link_, kBound)) << sim.Output() << sim.Errors();
     {
-      test::ChildProcess first(TRAVON_CONTROL_END_CHILD, {ending.mode, model_.IniPath()}, as_);
+      test::ChildOptions options = as_;
+      if (ending.signal == 0) {
+        // exit() leaves every object as it is: a leak check at that end (in a build with the
+        // address sanitizer) has nothing to tell.
+        const char* checks = std::getenv("ASAN_OPTIONS");
+        options.environment.push_back("ASAN_OPTIONS=" + std::string(checks != nullptr ? checks : "") + ":detect_leaks=0");
+      }
+      test::ChildProcess first(TRAVON_CONTROL_END_CHILD, {ending.mode, model_.IniPath()}, options);
       ASSERT_TRUE(first.WaitForOutput("connected\n", kBound)) << first.Errors();
       if (ending.signal != 0) first.Signal(ending.signal);
       const std::optional<int> status = first.WaitForEnd(kBound);
