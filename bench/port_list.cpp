@@ -1,17 +1,23 @@
 // The port list on a busy machine: a few hundred processes beside the program (each one a program
 // in a session of its own, half of them holding a pseudo-terminal open), then one whole listing of
 // the machine's serial ports, which includes one look at every process. The list is filled when a
-// model is loaded and should take well under 100 ms.
+// model is loaded and should take well under 100 ms. The last one lists while short-lived
+// processes start and end beside it, so some end while they are looked at.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <spawn.h>
+
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bus/com_port.h"
@@ -32,6 +38,7 @@ class BusyMachine {
       const bool holds = i % 2 == 0 && ::openpty(&master, &device, name.data(), nullptr, nullptr) == 0;
       const pid_t pid = ::fork();
       if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // also when the benchmark aborts
         ::setsid();
         if (holds) ::close(master);
         ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
@@ -58,6 +65,39 @@ class BusyMachine {
   std::vector<int> masters_;
 };
 
+// Threads that each start /bin/true and wait for its end, over and over, until the object goes.
+class ProcessChurn {
+ public:
+  explicit ProcessChurn(int threads) {
+    for (int i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] {
+        char program[] = "/bin/true";
+        char* argv[] = {program, nullptr};
+        char* envp[] = {nullptr};
+        while (!stop_.load()) {
+          pid_t pid = 0;
+          if (::posix_spawn(&pid, program, nullptr, nullptr, argv, envp) != 0) continue;
+          ::waitpid(pid, nullptr, 0);
+          started_.fetch_add(1);
+        }
+      });
+    }
+  }
+  ~ProcessChurn() {
+    stop_.store(true);
+    for (std::thread& t : threads_) t.join();
+  }
+  ProcessChurn(const ProcessChurn&) = delete;
+  ProcessChurn& operator=(const ProcessChurn&) = delete;
+
+  long Started() const { return started_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long> started_{0};
+  std::vector<std::thread> threads_;
+};
+
 void BM_PortListWithAFewHundredProcesses(benchmark::State& state) {
   travon::SetMainThread();
   const BusyMachine machine;
@@ -80,5 +120,22 @@ void BM_OneLookAtTheProcesses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneLookAtTheProcesses)->Unit(benchmark::kMillisecond);
+
+void BM_PortListWhileProcessesComeAndGo(benchmark::State& state) {
+  travon::SetMainThread();
+  const BusyMachine machine;
+  ::usleep(200000);
+  const ProcessChurn churn(4);
+  long listings = 0;
+  for (auto _ : state) {
+    std::vector<std::string> ports;
+    travon::EnumSerialPorts(&ports);
+    benchmark::DoNotOptimize(ports);
+    ++listings;
+  }
+  state.counters["processes"] = kProcesses;
+  state.counters["short_lived_per_listing"] = static_cast<double>(churn.Started()) / static_cast<double>(listings);
+}
+BENCHMARK(BM_PortListWhileProcessesComeAndGo)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace

@@ -52,7 +52,7 @@ TComPort::~TComPort() {
 
 void TComPort::Open() {
   if (IsOpen()) return;
-  std::shared_ptr<TCommThread> t = TCommThread::Create(SerialDevicePath(Port));
+  std::shared_ptr<TCommThread> t = TCommThread::Create(SerialDevicePath(Port), Folders);
   if (!t->IsOpen()) {
     throw EComError("TCOMPORT : cannot open " + Port + "\r" + t->OpenError());
   }

@@ -50,6 +50,8 @@ class TComPort : public SerialLine {
   std::uint32_t WinQSizeIn = 8192;
   std::uint32_t WinQSizeOut = 8192;
   TReceiveMode ReceiveMode = rmTERM;
+  // Where Open looks for other programs that use the device: the machine's own folders.
+  SerialPortFolders Folders;
 
   TPortNotify OnPortOpen;
   TPortNotify OnPortClose;

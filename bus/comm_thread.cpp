@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "bus/device_number.h"
 #include "bus/terminal_users.h"
 #include "core/error_channel.h"
 #include "core/main_thread.h"
@@ -86,9 +88,9 @@ constexpr int kStatusSampleMs = 50;
 
 }  // namespace
 
-std::shared_ptr<TCommThread> TCommThread::Create(const std::string& device) {
+std::shared_ptr<TCommThread> TCommThread::Create(const std::string& device, const SerialPortFolders& folders) {
   std::shared_ptr<TCommThread> t(new TCommThread());
-  const int fd = OpenUnusedTerminal(device, TerminalUsers(), t->open_error_);
+  const int fd = OpenUnusedTerminal(device, TerminalUsers(folders), t->open_error_);
   if (fd < 0) return t;
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
@@ -96,7 +98,16 @@ std::shared_ptr<TCommThread> TCommThread::Create(const std::string& device) {
     ::close(fd);
     return t;
   }
-  ::ioctl(fd, TIOCEXCL);
+  // The exclusive flag belongs to the terminal, not to this descriptor. A pseudo-terminal lives
+  // on while its other side is open (a simulator keeps it), so the flag would outlive a program
+  // that ends without closing the port (killed, exit()) and keep every later program out; there
+  // the look and the advisory lock, which end with the process, keep others out. A real serial
+  // port loses the flag with its last close.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !IsPseudoTerminal(st.st_rdev)) {
+    ::ioctl(fd, TIOCEXCL);
+    t->exclusive_ = true;
+  }
   MakeRaw(tio);
   ApplyFrame(tio, 8, 2, 0);
   cfsetispeed(&tio, B9600);
@@ -204,10 +215,8 @@ void TCommThread::Finish() {
 
 void TCommThread::CloseDevice() {
   if (device_ >= 0) {
-    // The exclusive flag belongs to the terminal, not to this descriptor: it would outlive the
-    // close while another side still holds the terminal (a simulator's pseudo-terminal) and keep
-    // every other program out.
-    ::ioctl(device_, TIOCNXCL);
+    // The flag set at the open is given back with the port, whoever else still has the device open.
+    if (exclusive_) ::ioctl(device_, TIOCNXCL);
     ::close(device_);
     device_ = -1;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "bus/port_folders.h"
+
 namespace travon {
 
 // Event bits handed to the status handler.
@@ -28,9 +30,9 @@ class TCommThread : public std::enable_shared_from_this<TCommThread> {
   using ReceiveHandler = std::function<void(int count)>;
   using StatusHandler = std::function<void(std::uint32_t mask, int modem, bool hang_up)>;
 
-  // Opens the device, unless somebody else uses it (OpenUnusedTerminal; why not in OpenError()
-  // when it fails), and sets its first line settings.
-  static std::shared_ptr<TCommThread> Create(const std::string& device);
+  // Opens the device, unless somebody else uses it (OpenUnusedTerminal, with a look at the machine
+  // as `folders` show it; why not in OpenError() when it fails), and sets its first line settings.
+  static std::shared_ptr<TCommThread> Create(const std::string& device, const SerialPortFolders& folders = {});
   ~TCommThread();
   TCommThread(const TCommThread&) = delete;
   TCommThread& operator=(const TCommThread&) = delete;
@@ -68,6 +70,7 @@ class TCommThread : public std::enable_shared_from_this<TCommThread> {
   void ProcessEvent(std::uint32_t mask, int modem, bool hang_up);
 
   int device_ = -1;
+  bool exclusive_ = false;  // TIOCEXCL set at the open
   int wake_ = -1;
   std::string open_error_;
   std::atomic<bool> stop_{false};

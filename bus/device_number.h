@@ -1,7 +1,8 @@
 #pragma once
 // A device number as text, "major:minor", as the kernel's tty class and the simulators'
-// registrations write it.
+// registrations write it; and what kind of terminal a number names.
 
+#include <linux/major.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 
@@ -22,6 +23,13 @@ inline std::optional<dev_t> ParseDeviceNumber(const std::string& text) {
   char colon = 0;
   if (!(in >> major_number >> colon >> minor_number) || colon != ':') return std::nullopt;
   return makedev(major_number, minor_number);
+}
+
+// Whether `device` is the terminal side of a pseudo-terminal (/dev/pts/N), whose other side
+// another program holds (a card simulator, a terminal window).
+inline bool IsPseudoTerminal(dev_t device) {
+  const unsigned major_number = major(device);
+  return major_number >= UNIX98_PTY_SLAVE_MAJOR && major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
 }
 
 }  // namespace travon

@@ -13,9 +13,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -31,9 +30,29 @@ struct DirCloser {
 };
 using Dir = std::unique_ptr<DIR, DirCloser>;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// The whole text of a small entry of /proc or sysfs; nothing when it cannot be read. Processes come
+// and go while they are looked at: an entry may vanish between its open and its read (ESRCH).
+std::optional<std::string> ReadEntry(const std::string& path) {
+  constexpr std::size_t kLimit = 64 * 1024;  // stat texts and device numbers are far smaller
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[1024];
+  bool failed = false;
+  while (text.size() < kLimit) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      failed = n < 0;
+      break;
+    }
+  }
+  ::close(fd);
+  if (failed) return std::nullopt;
+  return text;
 }
 
 bool AllDigits(const char* text) {
@@ -72,9 +91,11 @@ std::string PortNames(const std::string& path) {
 }  // namespace
 
 TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
-  std::istringstream active(ReadFile(folders.SysTty + "/console/active"));
+  std::istringstream active(ReadEntry(folders.SysTty + "/console/active").value_or(""));
   for (std::string name; active >> name;) {
-    if (const auto device = ParseDeviceNumber(ReadFile(folders.SysTty + "/" + name + "/dev"))) consoles_.insert(*device);
+    const std::optional<std::string> number = ReadEntry(folders.SysTty + "/" + name + "/dev");
+    if (!number) continue;
+    if (const auto device = ParseDeviceNumber(*number)) consoles_.insert(*device);
   }
 
   const std::vector<RunningSimulator> simulators = RunningSimulators(folders.Runtime);
@@ -86,9 +107,10 @@ TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
     const auto pid = static_cast<pid_t>(std::strtol(process->d_name, nullptr, 10));
     if (pid == self) continue;
     const std::string folder = folders.Proc + "/" + process->d_name;
+    const std::optional<std::string> stat = ReadEntry(folder + "/stat");
     std::string program;
     dev_t terminal = 0;
-    if (!ParseStat(ReadFile(folder + "/stat"), program, terminal)) continue;  // ended meanwhile
+    if (!stat || !ParseStat(*stat, program, terminal)) continue;  // ended meanwhile: no user of any port
     // The terminal a simulator serves is its own to hold, not a use by another program.
     const auto served = [&](dev_t device) {
       return std::any_of(simulators.begin(), simulators.end(),

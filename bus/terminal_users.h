@@ -7,11 +7,13 @@
 //   - the devices every process holds open, as far as /proc shows them (the user's own
 //     processes; every process when run as root);
 //   - the lines that carry the kernel's console (/sys/class/tty/console/active).
+// Processes come and go while they are looked at: one that ends meanwhile, or whose entries
+// cannot be read, is no user of any port, and the look goes on; nothing of it throws.
 // Terminals are compared by device number, so a link, an alias and the device node are one
 // terminal. This process itself is not counted. A running card simulator holds the terminal it
 // serves; that use is not counted while its registration names that terminal and that process.
-// A program that keeps its use hidden from /proc (another user's) is still kept out by the
-// exclusive open (flock, TIOCEXCL).
+// A program of ours that keeps its use hidden from /proc (another user's) is still kept out by the
+// exclusive open: the advisory lock (flock), and TIOCEXCL on a real serial port.
 
 #include <sys/types.h>
 
@@ -27,10 +29,14 @@ class TerminalUsers {
  public:
   // Takes the look at the machine: one pass over the processes, whatever is asked afterwards.
   explicit TerminalUsers(const SerialPortFolders& folders = {});
+  virtual ~TerminalUsers() = default;
+  TerminalUsers(const TerminalUsers&) = default;
+  TerminalUsers& operator=(const TerminalUsers&) = default;
 
   // Empty when nobody else uses the terminal `device`; otherwise who does, as
-  // "is in use by bash (pid 4711)" or "carries the kernel's console".
-  std::string UseOf(dev_t device) const;
+  // "is in use by bash (pid 4711)" or "carries the kernel's console". Virtual so that a test can
+  // act between the question and the open that follows it.
+  virtual std::string UseOf(dev_t device) const;
 
  private:
   struct User {

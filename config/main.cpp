@@ -3,6 +3,7 @@
 
 #include "config/window/config_window.h"
 #include "core/error_channel.h"
+#include "core/gui/end_signals.h"
 #include "core/gui/main_thread_pump.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/qt_translations.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     const auto dialogs = travon::InstallQtDialogs();
     travon::ApplySystemFormatSeparators();
     travon::TfrmQuarnelConfig window;
+    // SIGTERM and SIGHUP end the program as a close of its window does.
+    const travon::CloseOnEndSignals end_signals(window);
     window.show();
     result = QApplication::exec();
   }

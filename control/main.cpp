@@ -6,6 +6,7 @@
 
 #include "control/gui/quarnel.h"
 #include "core/error_channel.h"
+#include "core/gui/end_signals.h"
 #include "core/gui/main_thread_pump.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/qt_translations.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     const auto dialogs = travon::InstallQtDialogs();
     auto window = std::make_unique<travon::TfrmQuarnel>();
     window->CreateDispatcherWindows();
+    // SIGTERM and SIGHUP end the program as a close of its window does.
+    const travon::CloseOnEndSignals end_signals(*window);
     QObject::connect(window.get(), &travon::TfrmQuarnel::ShutDown, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window->show();

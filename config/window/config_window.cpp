@@ -580,6 +580,7 @@ void TfrmQuarnelConfig::ConnectInterface(bool connect) {
       if (connect) {
         ifc->SetBaud(static_cast<std::uint32_t>(ParseIntDef(S(cboBaud->currentText()), 9600)));
         ifc->SetCom(S(cboPort->currentText()));
+        ifc->BusMaster->Port.Folders = PortFolders;  // the open takes the look the list took
         ifc->SetActive(true);
         if (!ifc->GetActive()) ShowMsg(PortProblem(ifc->GetCom(), PortFolders));
       }

@@ -63,7 +63,8 @@ class TfrmQuarnelConfig : public QMainWindow, private ProcedureWindow {
   std::string ProgramFolder;
   // How long closing waits after the interfaces have been switched off.
   std::chrono::milliseconds ShutdownPause{1000};
-  // The folders the port list is filled from (the machine's own).
+  // The folders the port list is filled from and the interfaces' ports look at when they open
+  // (the machine's own).
   SerialPortFolders PortFolders;
   std::string ModelPath;
   std::string ModelName;

@@ -3,6 +3,7 @@
 
 #include "core/error_channel.h"
 #include "core/main_thread.h"
+#include "core/gui/end_signals.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/qt_translations.h"
 #include "core/gui/system_formats.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     travon::TfrmGleisMatrix window;
+    // SIGTERM and SIGHUP end the program as a close of its window does.
+    const travon::CloseOnEndSignals end_signals(window);
     window.show();
     result = app.exec();
   }

@@ -5,14 +5,18 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
+#include "bus/device_number.h"
 #include "bus/simulator_links.h"
+#include "bus/terminal_users.h"
 #include "tests/bus/bus_test_helpers.h"
 #include "tests/support/card_simulator.h"
 #include "tests/support/temp_folder.h"
@@ -114,9 +118,11 @@ TEST_F(ComPortTest, OpenAndCloseFireTheirEventsOnce) {
   port.OnPortClose = nullptr;
 }
 
-// The exclusive flag belongs to the terminal, not to the port's descriptor: left set, it would keep
-// every other program (but root) out of a simulator's terminal after the port closed.
-TEST_F(ComPortTest, AClosedPortLeavesItsTerminalToOtherPrograms) {
+// The exclusive flag (TIOCEXCL) belongs to the terminal, not to the port's descriptor: on a
+// simulator's pseudo-terminal, whose other side stays open, it would outlive a program that ends
+// without closing its port and keep every later program (but root) out. There the port is this
+// program's alone through its advisory lock, which goes with the descriptor.
+TEST_F(ComPortTest, APortOnAPseudoTerminalLeavesNoFlagBehind) {
   const int other = ::open(sim.PortName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   const auto exclusive = [&] {
@@ -126,11 +132,29 @@ TEST_F(ComPortTest, AClosedPortLeavesItsTerminalToOtherPrograms) {
   };
   for (int round = 0; round < 2; ++round) {
     port.Open();
-    EXPECT_EQ(exclusive(), 1) << "taken for this program alone while open";
+    EXPECT_EQ(exclusive(), 0) << "no flag that could outlive the program";
+    std::string why;
+    const int second = OpenUnusedTerminal(sim.PortName(), TerminalUsers(), why);
+    if (second >= 0) ::close(second);
+    EXPECT_EQ(second, -1) << "taken for this program alone while open";
+    EXPECT_EQ(why, sim.PortName() + " is held by another program");
     port.Close();
     EXPECT_EQ(exclusive(), 0);
   }
   ::close(other);
+}
+
+TEST(DeviceNumber, OnlyTheTerminalSideOfAPseudoTerminalCountsAsOne) {
+  const std::pair<dev_t, bool> cases[] = {
+      {makedev(136, 0), true},   // /dev/pts/0
+      {makedev(143, 1048575), true},
+      {makedev(128, 0), false},  // a master side
+      {makedev(144, 0), false},
+      {makedev(4, 64), false},   // /dev/ttyS0
+      {makedev(188, 0), false},  // /dev/ttyUSB0
+      {makedev(166, 0), false},  // /dev/ttyACM0
+  };
+  for (const auto& [device, pseudo] : cases) EXPECT_EQ(IsPseudoTerminal(device), pseudo) << DeviceNumberText(device);
 }
 
 TEST_F(ComPortTest, ASpeedThatIsNotValidLeavesThePreviousOneInForce) {

@@ -14,12 +14,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bus/com_port.h"
 #include "bus/device_number.h"
 #include "bus/terminal_users.h"
 #include "core/main_thread.h"
+#include "tests/support/fake_proc.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_user.h"
 
@@ -139,6 +141,82 @@ TEST_F(PortInUseTest, ATerminalIsFreeAgainWhenItsUserEnds) {
   std::vector<std::string> offered;
   EnumSerialPorts(&offered, Folders());
   EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB0"});
+}
+
+// A process the look cannot read (it ended between the open and the read of its entry) is no user
+// of any port: the listing, the open check and the port go on, and the other processes still count.
+TEST_F(PortInUseTest, AProcessThatCannotBeReadIsNoUserAndTheLookGoesOn) {
+  PseudoTerminal shell, free_line;
+  Device("ttyUSB0", shell.Name());
+  Device("ttyUSB1", free_line.Name());
+  const FakeProcFolder proc(root / "proc");
+  proc.AddUnreadable(4242);
+  proc.AddProcess(4343, "login sh", shell.Name());  // a shell on the test's terminal
+  SerialPortFolders folders = Folders();
+  folders.Proc = proc.Path();
+  const std::string refusal = shell.Name() + " is in use by login sh (pid 4343)";
+
+  std::vector<std::string> offered;
+  EXPECT_EQ(EnumSerialPorts(&offered, folders), 1);
+  EXPECT_EQ(offered, std::vector<std::string>{root / "dev/ttyUSB1"});
+  const TerminalUsers users(folders);
+  std::string why;
+  EXPECT_EQ(OpenUnusedTerminal(shell.Name(), users, why), -1);
+  EXPECT_EQ(why, refusal);
+  const int fd = OpenUnusedTerminal(free_line.Name(), users, why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) ::close(fd);
+
+  // An interface's port takes the same look when it opens.
+  for (PseudoTerminal* terminal : {&shell, &free_line}) {
+    SCOPED_TRACE(terminal->Name());
+    TComPort port;
+    port.Port = terminal->Name();
+    port.Folders = folders;
+    try {
+      port.Open();
+      port.SendString("?20010000\r");
+      port.Close();
+      EXPECT_EQ(terminal, &free_line) << "opened";
+    } catch (const EComError& e) {
+      EXPECT_EQ(std::string(e.what()), "TCOMPORT : cannot open " + terminal->Name() + "\r" + refusal);
+    }
+  }
+  EXPECT_EQ(shell.Written(), "");
+  EXPECT_EQ(free_line.Written(), "?20010000\r");
+}
+
+// The look answers for the terminal a path led to when it was looked at. A link that is moved
+// before the open (between the question and the open) leads to a terminal nobody asked about:
+// the open is refused and the terminal left as it was.
+class LinkMovedWhenAsked : public TerminalUsers {
+ public:
+  LinkMovedWhenAsked(const SerialPortFolders& folders, std::string link, std::string target)
+      : TerminalUsers(folders), link_(std::move(link)), target_(std::move(target)) {}
+  std::string UseOf(dev_t device) const override {
+    fs::remove(link_);
+    fs::create_symlink(target_, link_);
+    return TerminalUsers::UseOf(device);
+  }
+
+ private:
+  std::string link_;
+  std::string target_;
+};
+
+TEST_F(PortInUseTest, ALinkMovedWhileThePortOpensIsRefused) {
+  PseudoTerminal free_line, shell;
+  const TerminalUser session_leader(shell.Name(), TerminalUser::ControllingTerminal);
+  const std::string settings = shell.Settings();
+  const std::string link = root / "links/moving.bus";
+  fs::create_symlink(free_line.Name(), link);
+  const LinkMovedWhenAsked users(Folders(), link, shell.Name());
+  std::string why;
+  const int fd = OpenUnusedTerminal(link, users, why);
+  if (fd >= 0) ::close(fd);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(why, link + " (" + shell.Name() + ") changed while it was opened");
+  EXPECT_EQ(shell.Settings(), settings);
 }
 
 // Why `path` does not open for the user nobody (outside every group), asked in a child that

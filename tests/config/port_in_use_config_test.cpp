@@ -9,9 +9,12 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +22,10 @@
 #include "bus/rs485_ifc.h"
 #include "config/window/config_window.h"
 #include "core/main_thread.h"
+#include "tests/support/card_simulator.h"
+#include "tests/support/fake_proc.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/simulated_cards.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_user.h"
 
@@ -115,6 +121,84 @@ TEST_F(PortInUseConfigTest, TheLogNamesTheProgramThatUsesTheModelsOwnPort) {
     ASSERT_EQ(lines.size(), open) << window->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(lines.back().endsWith(QString::fromStdString("| " + use))) << lines.back().toStdString();
   }
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ProcessMessagesFor(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A process that the look cannot read (it ended between the open and the read of its entry) is no
+// user of any port: TravonConfig's first activation and a later model load fill the tree and the
+// port list, and the model's port connects.
+TEST(UnreadableProcessConfigTest, TravonConfigFillsItsTreeAndListWhileAProcessCannotBeRead) {
+  testing::ScopedScriptedDialogs dialogs;
+  test::TempFolder folder;
+  for (const char* sub : {"sys", "dev", "run", "Modell1"}) fs::create_directories(folder / sub);
+  fs::permissions(folder / "run", fs::perms::owner_all);
+  test::CardSimulator first, second;
+  second.SetCard(0x30, std::make_shared<test::SimulatedVex02>());
+  test::PseudoTerminal shell;
+  const test::FakeProcFolder proc(folder / "proc");
+  proc.AddUnreadable(4242);
+  proc.AddProcess(4343, "login sh", shell.Name());
+  folder.Write("Modell1/Modell1.INI", ModelOnPort(first.PortName()));
+  folder.Write("M.INI", ModelOnPort(second.PortName()));
+
+  auto window = std::make_unique<TfrmQuarnelConfig>();
+  window->ProgramFolder = folder.Path();
+  window->ShutdownPause = std::chrono::milliseconds(0);
+  window->PortFolders = {folder / "sys", folder / "dev", folder / "run", proc.Path()};
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // The first activation loads Modell1.
+  ASSERT_TRUE(WaitUntil([&] { return window->VSTModuls->topLevelItemCount() == 1; }))
+      << window->Memo1->toPlainText().toStdString();
+  EXPECT_EQ(window->VSTModuls->topLevelItem(0)->text(0).toStdString(), "IFC(0) ");
+  EXPECT_EQ(window->cboPort->currentText().toStdString(), first.PortName());
+
+  // "Öffnen" on the tool bar loads another model.
+  dialogs.script.inputs.push_back(folder / "M.INI");
+  QToolBar* tools = window->findChild<QToolBar*>();
+  ASSERT_NE(tools, nullptr);
+  QWidget* open = tools->widgetForAction(window->tbtnLoadFromFile);
+  ASSERT_NE(open, nullptr);
+  QTest::mouseClick(open, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return window->cboPort->currentText().toStdString() == second.PortName(); }))
+      << window->Memo1->toPlainText().toStdString();
+  ASSERT_EQ(window->VSTModuls->topLevelItemCount(), 1);
+  EXPECT_EQ(window->cboPort->findText(QString::fromStdString(first.PortName())), -1) << "Modell1's port has gone";
+  EXPECT_EQ(window->cboPort->findText(QString::fromStdString(shell.Name())), -1);
+
+  // "Connect" opens the port with the same look: refused while a program uses the terminal,
+  // connected once it has gone; the card then answers the test box.
+  ASSERT_TRUE(window->chbConnect->isEnabled());
+  proc.AddProcess(4444, "minicom", second.PortName());
+  dialogs.script.messages.clear();
+  window->chbConnect->setFocus();
+  QTest::keyClick(window->chbConnect, Qt::Key_Space);
+  EXPECT_FALSE(window->ModuleList().GetInterface(0)->GetActive());
+  ASSERT_EQ(dialogs.script.messages.size(), 1u);
+  EXPECT_EQ(dialogs.script.messages[0], "Die Schnittstelle " + second.PortName() + " lässt sich nicht öffnen: " +
+                                            second.PortName() + " is in use by minicom (pid 4444).");
+  proc.Remove(4444);
+  QTest::keyClick(window->chbConnect, Qt::Key_Space);
+  ASSERT_TRUE(window->ModuleList().GetInterface(0)->GetActive());
+  window->edSenden->selectAll();
+  QTest::keyClicks(window->edSenden, "?30010000");
+  QTest::keyClick(window->edSenden, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return !window->Memo2->toPlainText().isEmpty(); }));
+  EXPECT_EQ(window->Memo2->toPlainText().toStdString().rfind("?30010000 --> #3001[VEX02", 0), 0u)
+      << window->Memo2->toPlainText().toStdString();
+  EXPECT_EQ(window->Memo1->toPlainText().toStdString().find("error reading"), std::string::npos)
+      << window->Memo1->toPlainText().toStdString();
+  window.reset();
+  EXPECT_EQ(shell.Written(), "");
 }
 
 }  // namespace

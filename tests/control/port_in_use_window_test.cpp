@@ -12,11 +12,17 @@
 #include <memory>
 #include <string>
 
+#include "bus/bus_master.h"
+#include "bus/moduls_list.h"
+#include "bus/rs485_ifc.h"
 #include "control/gui/quarnel.h"
 #include "core/format_settings.h"
 #include "core/main_thread.h"
 #include "tests/control/control_model.h"
+#include "tests/support/card_simulator.h"
+#include "tests/support/fake_proc.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/simulated_cards.h"
 #include "tests/support/terminal_user.h"
 
 namespace travon {
@@ -67,6 +73,48 @@ TEST(PortInUseWindowTest, TravonMainDoesNotConnectToATerminalInUse) {
   EXPECT_EQ(monitor.Written(), "");
   EXPECT_EQ(shell.Settings(), shell_settings);
   EXPECT_EQ(monitor.Settings(), monitor_settings);
+  ApplyFormatSettings(saved_formats);
+}
+
+// A process that the look cannot read (it ended between the open and the read of its entry) stops
+// no connection: the interface on a free terminal connects, and the one on a shell's terminal is
+// still refused with the shell's name.
+TEST(PortInUseWindowTest, TravonMainConnectsWhileAProcessCannotBeRead) {
+  const TFormatSettings saved_formats = FormatSettings();
+  testing::ScopedScriptedDialogs dialogs;
+  test::CardSimulator sim;
+  sim.SetCard(0x20, std::make_shared<test::SimulatedDun01>());
+  test::PseudoTerminal shell;
+  test::ControlModel model;
+  model.AddInterface(sim.PortName(), {{"TDUN01", 0x20}});
+  model.AddInterface(shell.Name(), {{"TIFCPORTS", 0x21}});
+  model.Write();
+  const test::FakeProcFolder proc(model.Folder() / "proc");
+  proc.AddUnreadable(4242);
+  proc.AddProcess(4343, "login sh", shell.Name());
+
+  {
+    auto window = std::make_unique<TfrmQuarnel>();
+    window->ShutdownPause = 0ms;
+    window->DestroyPause = 0ms;
+    dialogs.script.inputs.push_back(model.IniPath());  // the open dialog at the first show
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(test::WaitUntil([&] { return window->Timer1->isActive(); }, 10s)) << "the model was not loaded";
+    for (int i = 0; i < window->ModulsList().InterfaceCount(); ++i) {
+      window->ModulsList().GetInterface(i)->BusMaster->Port.Folders.Proc = proc.Path();
+    }
+    ASSERT_EQ(window->PanelText(0), "Getrennt");
+    QTest::mouseClick(window->StatusPanels[0], Qt::LeftButton);
+    EXPECT_TRUE(test::WaitUntil([&] { return window->PanelText(0) == "Verbunden"; }, 10s));
+    EXPECT_TRUE(window->ModulsList().GetInterface(0)->GetActive());
+    EXPECT_FALSE(window->ModulsList().GetInterface(1)->GetActive());
+    EXPECT_TRUE(sim.WaitForFrames(1)) << "the card on the free terminal is polled";
+    const std::string log = window->Memo1->toPlainText().toStdString();
+    EXPECT_NE(log.find(shell.Name() + " is in use by login sh (pid 4343)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error reading"), std::string::npos) << log;
+  }
+  EXPECT_EQ(shell.Written(), "");
   ApplyFormatSettings(saved_formats);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A program as a child process of a test: its standard output and error on pipes, its end waited
-// for with a bound. A child still running when the object goes is killed.
+// for with a bound, optionally as another user and with variables of its own. A child still
+// running when the object goes is killed.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,11 +17,21 @@
 #include <thread>
 #include <vector>
 
+extern char** environ;
+
 namespace travon::test {
+
+struct ChildOptions {
+  // The user the child runs as (without supplementary groups); the test's own when not set.
+  std::optional<uid_t> uid;
+  gid_t gid = 0;
+  // "NAME=value": set in the child's environment, replacing the test's value of NAME.
+  std::vector<std::string> environment;
+};
 
 class ChildProcess {
  public:
-  ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options = {}) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -31,13 +43,28 @@ class ChildProcess {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string variable = *entry;
+      const std::string name = variable.substr(0, variable.find('=') + 1);
+      bool replaced = false;
+      for (const std::string& own : options.environment) replaced = replaced || own.rfind(name, 0) == 0;
+      if (!replaced) environment.push_back(variable);
+    }
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       const int null_in = ::open("/dev/null", O_RDONLY);
       if (null_in >= 0) ::dup2(null_in, 0);
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
-      ::execv(program.c_str(), argv.data());
+      if (options.uid && (::setgroups(0, nullptr) != 0 || ::setgid(options.gid) != 0 || ::setuid(*options.uid) != 0)) {
+        ::_exit(126);
+      }
+      ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(out[1]);
@@ -97,6 +124,11 @@ class ChildProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return std::nullopt;
+  }
+
+  // Sends the signal to the child while it runs.
+  void Signal(int signal_number) {
+    if (pid_ > 0) ::kill(pid_, signal_number);
   }
 
   const std::string& Output() const { return output_; }

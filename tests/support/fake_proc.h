@@ -1,0 +1,51 @@
+#pragma once
+// A folder laid out as /proc for the look at the processes (SerialPortFolders::Proc), with the
+// processes a test describes: their stat entries as the kernel writes them, and entries that fail
+// to read as the entry of a process that ends while it is looked at.
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace travon::test {
+
+class FakeProcFolder {
+ public:
+  // Makes the folder `path` (its parent must exist).
+  explicit FakeProcFolder(std::string path) : path_(std::move(path)) { std::filesystem::create_directories(path_); }
+
+  const std::string& Path() const { return path_; }
+
+  // A process whose stat entry cannot be read: reading a folder fails (EISDIR), as reading the
+  // entry of a process that has ended since it was opened does (ESRCH).
+  void AddUnreadable(pid_t pid) const { std::filesystem::create_directories(Entry(pid) + "/stat"); }
+
+  // A process running `program` whose controlling terminal is the device `terminal`.
+  void AddProcess(pid_t pid, const std::string& program, const std::string& terminal) const {
+    struct stat st {};
+    if (::stat(terminal.c_str(), &st) != 0) throw std::runtime_error("no terminal " + terminal);
+    // The kernel's tty_nr: minor bits 0-7 and 20-31, major bits 8-19.
+    const unsigned long long minor_number = minor(st.st_rdev), major_number = major(st.st_rdev);
+    const unsigned long long tty = (minor_number & 0xffu) | (major_number << 8) | ((minor_number & ~0xffull) << 12);
+    std::filesystem::create_directories(Entry(pid));
+    const std::string id = std::to_string(pid);
+    std::ofstream(Entry(pid) + "/stat") << id << " (" << program << ") S 1 " << id << " " << id << " " << tty << " "
+                                        << id << " 4194560 0 0 0 0 0 0\n";
+  }
+
+  // The process has ended: its entry goes.
+  void Remove(pid_t pid) const { std::filesystem::remove_all(Entry(pid)); }
+
+ private:
+  std::string Entry(pid_t pid) const { return path_ + "/" + std::to_string(pid); }
+
+  std::string path_;
+};
+
+}  // namespace travon::test
