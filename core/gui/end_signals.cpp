@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QMetaObject>
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 
@@ -15,6 +17,9 @@ namespace {
 // read it.
 std::atomic<int> wake_up{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+// How often a window that refused to close is asked again.
+constexpr int kRetryMs = 100;
 
 // Async-signal-safe: sigaction, write and errno only.
 void OnEndSignal(int signal_number) {
@@ -39,9 +44,13 @@ CloseOnEndSignals::CloseOnEndSignals(QWidget& main_window) : window_(&main_windo
     unsigned char number = 0;
     while (::read(pipe_[0], &number, 1) > 0) {
     }
-    // Closed from the event loop: the window's close may pause and process messages.
-    if (window_) QMetaObject::invokeMethod(window_.data(), &QWidget::close, Qt::QueuedConnection);
+    retry_->start(0);
   });
+  // The window is closed from the event loop, not inside the notice: its close may pause and
+  // process messages.
+  retry_ = std::make_unique<QTimer>();
+  retry_->setSingleShot(true);
+  QObject::connect(retry_.get(), &QTimer::timeout, retry_.get(), [this] { TryToClose(); });
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
@@ -53,12 +62,31 @@ CloseOnEndSignals::CloseOnEndSignals(QWidget& main_window) : window_(&main_windo
   installed_ = true;
 }
 
+void CloseOnEndSignals::TryToClose() {
+  if (!window_ || !window_->isVisible()) return;
+  // An open dialog keeps the window from closing (a model that waits for its file name, a
+  // question): it is cancelled as its Cancel button would, and the close waits until its loop has
+  // ended.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window_) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    retry_->start(kRetryMs);
+    return;
+  }
+  // A window may refuse while it is busy (a model still loading): it is asked again.
+  if (!window_->close() && window_ && window_->isVisible()) retry_->start(kRetryMs);
+}
+
 CloseOnEndSignals::~CloseOnEndSignals() {
   if (installed_) {
     ::sigaction(SIGTERM, &previous_term_, nullptr);
     ::sigaction(SIGHUP, &previous_hup_, nullptr);
   }
   wake_up.store(-1);
+  retry_.reset();
   notifier_.reset();
   for (const int fd : pipe_) {
     if (fd >= 0) ::close(fd);

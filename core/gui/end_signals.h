@@ -11,6 +11,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace travon {
 
@@ -24,9 +25,13 @@ class CloseOnEndSignals {
   CloseOnEndSignals& operator=(const CloseOnEndSignals&) = delete;
 
  private:
+  // Cancels the open dialogs and closes the window; asked again while the window refuses.
+  void TryToClose();
+
   QPointer<QWidget> window_;
   int pipe_[2] = {-1, -1};  // the handler writes the signal's number, the main thread reads it
   std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<QTimer> retry_;
   struct sigaction previous_term_ {};
   struct sigaction previous_hup_ {};
   bool installed_ = false;

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <QCloseEvent>
+#include <QDialog>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "core/gui/end_signals.h"
 #include "core/main_thread.h"
@@ -68,6 +72,76 @@ TEST(EndSignalsTest, TheFirstSignalClosesTheMainWindowTheSecondEndsTheProgram) {
     ::sigaction(SIGTERM, &saved_term, nullptr);
     ::sigaction(SIGHUP, &saved_hup, nullptr);
   }
+}
+
+// A window that asks in a dialog of its own as it is shown, and refuses to close while that dialog
+// runs (as the control program does while its first model waits for a file name).
+class AskingWindow : public QWidget {
+ public:
+  int answers = 0;
+  int closes = 0;
+  bool asking = false;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+      asking = true;
+      QDialog question(this);
+      question.setWindowTitle("Which file?");
+      question.exec();
+      asking = false;
+      ++answers;
+    });
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (asking) {
+      event->ignore();
+      return;
+    }
+    ++closes;
+    QWidget::closeEvent(event);
+  }
+};
+
+// The signal comes while a dialog is open: the dialog is cancelled, then the window closes.
+TEST(EndSignalsTest, AnOpenDialogIsCancelledAndTheWindowClosesAfterIt) {
+  struct sigaction saved_term {};
+  ::sigaction(SIGTERM, nullptr, &saved_term);
+  {
+    AskingWindow window;
+    const CloseOnEndSignals end_signals(window);
+    // The signal is sent from inside the dialog's own loop, once the dialog runs.
+    bool sent = false;
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+      if (sent || !window.asking || QApplication::activeModalWidget() == nullptr) return;
+      sent = true;
+      ::kill(::getpid(), SIGTERM);
+    });
+    sender.start(10);
+    // Without the cancel the dialog would keep this test inside its loop: it is ended here then.
+    bool ended_by_test = false;
+    QTimer::singleShot(20s, &window, [&] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ended_by_test = true;
+        dialog->reject();
+      }
+    });
+    window.show();
+    const auto until = [](const std::function<bool()>& done) {
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (!done() && std::chrono::steady_clock::now() < deadline) ProcessMessagesFor(10ms);
+      return done();
+    };
+    EXPECT_TRUE(until([&] { return !window.isVisible(); })) << "the window stayed open";
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(ended_by_test) << "the dialog stayed open after the signal";
+    EXPECT_EQ(window.answers, 1);
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_FALSE(window.asking);
+  }
+  ::sigaction(SIGTERM, &saved_term, nullptr);
 }
 
 }  // namespace
