@@ -390,12 +390,17 @@ QSize TfrmQuarnel::AroundPicture() {
   return size() - ScrollBox1->contentsRect().size();
 }
 
+int TfrmQuarnel::BarsWidth() const {
+  // The width of each with all its items in one row, however narrow the window is now.
+  return std::max(menuBar()->sizeHint().width(), ToolBar1->sizeHint().width());
+}
+
 void TfrmQuarnel::FitToPicture() {
   fit_to_picture_ = true;
   // Measured again after the first fit: in a narrow window the menu bar may take a second row.
   for (int pass = 0; pass < 2; ++pass) {
     const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    FitWindow(WithFrame(PictureWindowSize(Image1->Picture().size(), AroundPicture()), margins));
+    FitWindow(MainWindowFrame(Image1->Picture().size(), AroundPicture(), BarsWidth(), margins));
   }
 }
 

@@ -262,8 +262,11 @@ class TfrmQuarnel : public QMainWindow {
   // once more when it becomes known.
   void FitWindow(QSize wanted_frame);
   void RefitWhenFramed();
-  // Fits the window to show the whole picture, as far as the desktop's available area allows.
+  // Fits the window to its picture (MainWindowFrame), as far as the desktop's available area
+  // allows.
   void FitToPicture();
+  // The window's own width that shows every item of the menu bar and of the tool bar.
+  int BarsWidth() const;
   // The window's own size less the room its picture's view offers (without scroll bars).
   QSize AroundPicture();
   QSize fit_frame_;

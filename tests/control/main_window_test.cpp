@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -20,11 +22,13 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "bus/base_modul.h"
@@ -246,6 +250,51 @@ TEST_F(MainWindowTest, CancelAtTheFirstLoadLeavesTheBlankPicture) {
   EXPECT_EQ(window->LayoutControls().size(), 9u);
 }
 
+// What keeps the window from showing itself as fitted after the first open dialog was cancelled:
+// a frame smaller than the blank picture + 30 wide and + 200 high, a bar folded behind its
+// extension button or an item of it not shown, a frame outside the available area. Empty when
+// nothing does.
+std::string CancelledFirstOpenProblem(const TfrmQuarnel& window) {
+  std::string problem;
+  const QRect frame = window.frameGeometry();
+  const QRect desktop = window.screen()->availableGeometry();
+  if (frame.width() < 230 || frame.height() < 300)
+    problem += "a frame of " + std::to_string(frame.width()) + " x " + std::to_string(frame.height()) + "; ";
+  if (!desktop.contains(frame)) problem += "a frame outside the available area; ";
+  for (const QWidget* bar : std::initializer_list<const QWidget*>{window.ToolBar1, window.menuBar()}) {
+    for (const auto* extension : bar->findChildren<QToolButton*>(QRegularExpression("_ext_button$")))
+      if (extension->isVisible()) problem += bar == window.ToolBar1 ? "tool bar folded; " : "menu bar folded; ";
+  }
+  for (QAction* action : window.ToolBar1->actions()) {
+    const QWidget* item = window.ToolBar1->widgetForAction(action);
+    if (item == nullptr || !item->isVisible())
+      problem += "tool bar item " + (item ? item->objectName() : action->text()).toStdString() + " hidden; ";
+  }
+  for (QAction* action : window.menuBar()->actions()) {
+    const QRect item = window.menuBar()->actionGeometry(action);
+    if (item.isEmpty() || !window.menuBar()->rect().contains(item))
+      problem += "menu " + action->text().toStdString() + " hidden; ";
+  }
+  return problem;
+}
+
+// The window after the first open dialog was cancelled; also run on a virtual display, where a
+// window manager frames it.
+TEST_F(MainWindowTest, ACancelledFirstOpenLeavesTheRoomAroundTheBlankPictureAndBothBarsWhole) {
+  MakeWindow();
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return window->PanelText(0) == "Getrennt" && !window->IsBusy(); }));
+  const QRect desktop = window->screen()->availableGeometry();
+  ASSERT_GE(desktop.width(), 800) << "a desktop with room for the bars";
+  // Framed (on a desktop by its window manager, some time after it is shown) and fitted again.
+  const auto framed = [&] { return !window->windowHandle()->frameMargins().isNull(); };
+  WaitUntil([&] { return framed() && CancelledFirstOpenProblem(*window).empty(); }, 30s);
+  EXPECT_TRUE(framed());
+  EXPECT_EQ(CancelledFirstOpenProblem(*window), "");
+  EXPECT_EQ(window->frameGeometry().left(), desktop.left());
+  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {200, 100}), "");
+}
+
 TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
   model.SetBitmap(300, 150);
   model.Write();
@@ -257,9 +306,17 @@ TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
   EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 150));
   const QRect desktop = window->screen()->availableGeometry();
   ASSERT_TRUE(desktop.width() > 600 && desktop.height() > 450) << "the desktop leaves the picture room";
-  // The picture's view is exactly the picture: no scroll bar, no room to spare.
+  // The picture's view shows the whole picture without a scroll bar, and there is no room to
+  // spare: each side is as long as the largest of what asks for room, which is the room around
+  // the picture (+ 30 wide, + 200 high, the frame included), the picture itself in its view, and
+  // across the window the wider of its bars with all their items.
   EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {300, 150}), "");
-  EXPECT_EQ(window->ScrollBox1->contentsRect().size(), QSize(300, 150));
+  const QSize frame = window->frameGeometry().size();
+  const QSize view = window->ScrollBox1->contentsRect().size();
+  const int bars = std::max(window->menuBar()->sizeHint().width(), window->ToolBar1->sizeHint().width());
+  EXPECT_TRUE(frame.width() == 330 || view.width() == 300 || window->width() == bars)
+      << "frame " << frame.width() << ", view " << view.width() << ", bars " << bars;
+  EXPECT_TRUE(frame.height() == 350 || view.height() == 150) << "frame " << frame.height() << ", view " << view.height();
   EXPECT_EQ(window->frameGeometry().left(), desktop.left());
   EXPECT_LT(window->size().width(), window->frameGeometry().width()) << "the frame counts";
   EXPECT_TRUE(desktop.contains(window->frameGeometry()));
