@@ -29,6 +29,7 @@
 #include "bus/rs485_ifc.h"
 #include "bus/base_modul.h"
 #include "bus/bus_master.h"
+#include "control/gui/elided_label.h"
 #include "control/gui/layout_picture.h"
 #include "control/gui/window_fit.h"
 #include "control/logic/log_line.h"
@@ -50,6 +51,8 @@ namespace {
 
 constexpr const char* kCaption = "TravonMain.exe:   1.2.2.1 (01.01.2018 17:55:00) ";
 constexpr std::array<int, 5> kPanelWidths{80, 100, 200, 200, 50};
+// The panel with the ports: a long port name is shown elided in the middle, whole as its tool tip.
+constexpr std::size_t kPortsPanel = 1;
 // How often the panels that show bus traffic take a new text: a person reads no faster, and
 // each new text costs a repaint of the panel.
 constexpr std::chrono::milliseconds kPanelPace{100};
@@ -260,7 +263,7 @@ void TfrmQuarnel::BuildStatusBar() {
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(false);
   for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
-    auto* panel = new QLabel(bar);
+    auto* panel = i == kPortsPanel ? new ElidedLabel(bar) : new QLabel(bar);
     panel->setObjectName(QString("StatusPanel%1").arg(i));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
@@ -281,12 +284,17 @@ void TfrmQuarnel::BuildStatusBar() {
 
 QString TfrmQuarnel::PanelText(int index) const {
   if (index < 0 || index >= static_cast<int>(StatusPanels.size())) return QString();
-  return StatusPanels[static_cast<std::size_t>(index)]->text();
+  const QLabel* panel = StatusPanels[static_cast<std::size_t>(index)];
+  if (const auto* elided = dynamic_cast<const ElidedLabel*>(panel)) return elided->WholeText();
+  return panel->text();
 }
 
 void TfrmQuarnel::SetPanel(int index, const QString& text) {
   QLabel* panel = StatusPanels[static_cast<std::size_t>(index)];
-  if (panel->text() != text) panel->setText(text);
+  if (auto* elided = dynamic_cast<ElidedLabel*>(panel))
+    elided->SetWholeText(text);
+  else if (panel->text() != text)
+    panel->setText(text);
 }
 
 void TfrmQuarnel::SetPanelSoon(int index, const QString& text) {

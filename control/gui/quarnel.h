@@ -165,7 +165,7 @@ class TfrmQuarnel : public QMainWindow {
   static constexpr const char* kOpenDialog1Filter = "Layoutfiles (*.ini *.INI);;Alle Files (*)";
   std::string OpenDialog2Folder;
 
-  // Status panel text (0..4).
+  // Status panel text (0..4), the whole text also where the panel shows it elided.
   QString PanelText(int index) const;
 
  protected:

@@ -370,6 +370,48 @@ TEST_F(MainWindowTest, OneInterfaceOnAMissingDeviceTheOtherConnects) {
   EXPECT_FALSE(window->AnyInterfaceActive());
 }
 
+// The ports panel keeps its width. A text longer than that is shown elided in the middle, so
+// that the beginning and the end of the port names stay readable, and whole as its tool tip.
+TEST_F(MainWindowTest, ThePortsPanelShowsItsTextReadablyWithinItsWidth) {
+  const std::string link = "/tmp/travon-test-no-such-folder/TravonSim.link";  // fails to open
+  struct Case {
+    std::vector<std::string> ports;
+    bool fits;
+  };
+  MakeWindow();
+  for (const Case& c : {Case{{sims.second.PortName()}, true}, Case{{link, sims.second.PortName()}, false}}) {
+    test::ControlModel layout;
+    std::string whole;
+    for (const std::string& port : c.ports) {
+      layout.AddInterface(port, {{"TIFCPORTS", 0x21}});
+      whole += port + ";";
+    }
+    SCOPED_TRACE(whole);
+    layout.Write();
+    window->LoadModell(layout.IniPath());
+    window->mnuInterfacesActive1->trigger();
+    ASSERT_EQ(window->PanelText(0), "Verbunden");
+
+    const QLabel* panel = window->StatusPanels[1];
+    EXPECT_EQ(panel->width(), 100);
+    EXPECT_EQ(window->PanelText(1).toStdString(), whole);
+    EXPECT_EQ(panel->toolTip().toStdString(), whole);
+    const QString shown = panel->text();
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width()) << shown.toStdString();
+    if (c.fits) {
+      EXPECT_EQ(shown.toStdString(), whole);
+      continue;
+    }
+    // A beginning and an end of the whole text around one ellipsis.
+    const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(ellipsis, 0) << shown.toStdString();
+    EXPECT_TRUE(window->PanelText(1).startsWith(shown.left(ellipsis))) << shown.toStdString();
+    const QString end = shown.mid(ellipsis + 1);
+    EXPECT_FALSE(end.isEmpty());
+    EXPECT_TRUE(window->PanelText(1).endsWith(end)) << shown.toStdString();
+  }
+}
+
 TEST_F(MainWindowTest, AnUnpluggedAdapterShowsDisconnected) {
   model.AddInterface(sims.second.PortName(), {{"TIFCPORTS", 0x21}});
   model.Write();
