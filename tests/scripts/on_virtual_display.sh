@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Runs a window test on a virtual display with a window manager, as a desktop shows the windows:
 # framed, with their frames counted against the screen.
-#   bash on_virtual_display.sh <test program> [its arguments...]
-# Xvfb and openbox come from the project's setup; without them the test is skipped (status 77).
+#   bash on_virtual_display.sh [--panel] <test program> [its arguments...]
+# With --panel the desktop has a panel that reserves a strip of 40 pixels along its top and one of
+# 30 along its left edge, as desktop panels and docks do: the screen's available area then starts
+# at 30,40, not at 0,0.
+# Xvfb, openbox and xprop, xwininfo and xev come from the project's setup; without them the test is
+# skipped (status 77).
 set -uo pipefail
-if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
-  echo "no Xvfb or openbox: skipped"
-  exit 77
+panel=0
+if [ "${1:-}" = "--panel" ]; then
+  panel=1
+  shift
 fi
+for tool in Xvfb openbox xprop xwininfo xev; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "no $tool: skipped"
+    exit 77
+  fi
+done
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -34,9 +45,38 @@ export DISPLAY=:$number
 export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# Waits up to a minute, however loaded the machine, until the command succeeds.
+wait_until() {
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # The window manager is ready once it has taken the screen.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_until wm_ready || { echo "openbox did not take the screen" >&2; cat "$work/openbox.log" >&2; exit 1; }
+
+if [ "$panel" = 1 ]; then
+  # The panel is a window of its own that asks the window manager to keep windows off its strips
+  # (left, right, top, bottom; then where along each edge the strip lies).
+  name=travon-desktop-panel
+  xev -geometry 1920x40+0+0 -name "$name" >/dev/null 2>&1 &
+  pids+=($!)
+  panel_up() { xwininfo -name "$name" 2>/dev/null | grep -q "IsViewable"; }
+  wait_until panel_up || { echo "the panel's window did not come up" >&2; exit 1; }
+  xprop -name "$name" -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DOCK &&
+    xprop -name "$name" -f _NET_WM_STRUT_PARTIAL 32c \
+      -set _NET_WM_STRUT_PARTIAL "30, 0, 40, 0, 0, 1079, 0, 0, 0, 1919, 0, 0" &&
+    xprop -name "$name" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "30, 0, 40, 0" ||
+    { echo "the panel's strips could not be set" >&2; exit 1; }
+  # The window manager has taken the strips off the work area.
+  area_reserved() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q "= 30, 40, 1890, 1040,"; }
+  wait_until area_reserved || {
+    echo "the work area stayed: $(xprop -root _NET_WORKAREA)" >&2
+    xprop -name "$name" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+  }
+fi
 "$@"

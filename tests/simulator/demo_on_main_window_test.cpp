@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,8 +27,8 @@ namespace travon {
 namespace {
 
 // Waits with the window messages processed, so the window's timers run.
-bool WaitWithMessages(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+bool WaitWithMessages(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     ProcessMessagesFor(5ms);
@@ -99,11 +100,17 @@ TEST(DemoOnMainWindowTest, TheFirstPictureShowsWhole) {
   const QRect desktop = window->screen()->availableGeometry();
   ASSERT_TRUE(desktop.width() >= 800 && desktop.height() >= 600) << "a desktop with room for the picture";
   // On a desktop the window manager frames the window some time after it is shown, and the
-  // window fits itself once more then.
-  WaitWithMessages([&] {
-    return window->Timer1->isActive() && window->Image1->Picture().size() == picture &&
-           testing::WholePictureProblem(*window->ScrollBox1, picture).empty();
-  });
+  // window fits itself once more then: the whole outcome is waited for, however long a loaded
+  // machine takes.
+  const auto framed = [&] { return !window->windowHandle()->frameMargins().isNull(); };
+  WaitWithMessages(
+      [&] {
+        return window->Timer1->isActive() && window->Image1->Picture().size() == picture && framed() &&
+               testing::WholePictureProblem(*window->ScrollBox1, picture).empty() &&
+               desktop.contains(window->frameGeometry());
+      },
+      60s);
+  EXPECT_TRUE(framed());
   ASSERT_TRUE(window->Timer1->isActive());
   EXPECT_EQ(window->Image1->Picture().size(), picture);
   EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, picture), "");
