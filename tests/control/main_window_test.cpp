@@ -682,7 +682,7 @@ class PlatformMouse {
   PlatformMouse(const PlatformMouse&) = delete;
   PlatformMouse& operator=(const PlatformMouse&) = delete;
 
-  // Steps at one point of the screen, `ms_between` apart.
+  // Steps at one point of the screen, `ms_between` apart. Called through ASSERT_NO_FATAL_FAILURE.
   void Steps(const QPoint& global, std::initializer_list<MouseStep> steps, int ms_between = 20) {
     for (const MouseStep step : steps) {
       time_ += ms_between;
@@ -728,7 +728,8 @@ TEST_F(MainWindowTest, ARealDoubleClickOnASelectorRecordsItsWaitBlock) {
   PlatformMouse mouse;
 
   const QPoint middle = combo->mapToGlobal(combo->rect().center());
-  mouse.Steps(middle, {MouseStep::Press, MouseStep::Release, MouseStep::Press, MouseStep::Release});
+  ASSERT_NO_FATAL_FAILURE(
+      mouse.Steps(middle, {MouseStep::Press, MouseStep::Release, MouseStep::Press, MouseStep::Release}));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].rfind(":M_", 0), 0u) << records[0];
   EXPECT_NE(records[0].find("\tLET LS = ?SENSOR(0,$0A,5)\r\n\tIF LS = 0 THEN \r\n\tGOTO M_"), std::string::npos)
@@ -739,12 +740,13 @@ TEST_F(MainWindowTest, ARealDoubleClickOnASelectorRecordsItsWaitBlock) {
   // One click opens the list; the mouse goes to an item, whose click selects it.
   records.clear();
   mouse.Pause();
-  mouse.Steps(middle, {MouseStep::Press, MouseStep::Release});
+  ASSERT_NO_FATAL_FAILURE(mouse.Steps(middle, {MouseStep::Press, MouseStep::Release}));
   ASSERT_NE(QApplication::activePopupWidget(), nullptr);
   QAbstractItemView* list = combo->view();
   const QRect item = list->visualRect(combo->model()->index(2, 0));
   mouse.Pause();
-  mouse.Steps(list->viewport()->mapToGlobal(item.center()), {MouseStep::Move, MouseStep::Press, MouseStep::Release});
+  ASSERT_NO_FATAL_FAILURE(mouse.Steps(list->viewport()->mapToGlobal(item.center()),
+                                      {MouseStep::Move, MouseStep::Press, MouseStep::Release}));
   EXPECT_EQ(combo->currentText(), "FSTOP");
   EXPECT_EQ(records, std::vector<std::string>{"\t!SENSORSTOP(0,$0A,5,FSTOP)"});
 }

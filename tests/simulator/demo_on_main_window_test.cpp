@@ -64,9 +64,9 @@ TEST(DemoOnMainWindowTest, ThrottleTurnoutAndDetectorWorkThroughTheSimulator) {
   auto* label = window->ScrollContent->findChild<LiveLabel*>("lblGA_1_lbl1003");
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x00FFFF; }));  // yellow: free
-  sim.Type("gbm 1 on");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("gbm 1 on"));
   EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x0000FF; }));  // red: occupied
-  sim.Type("gbm 1 off");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("gbm 1 off"));
   EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x00FFFF; }));
 
   auto* throttle = window->ScrollContent->findChild<TSpeedi*>("Speedi1015");
@@ -79,7 +79,7 @@ TEST(DemoOnMainWindowTest, ThrottleTurnoutAndDetectorWorkThroughTheSimulator) {
   EXPECT_TRUE(sim.WaitForOutput("TVex02 $30: output 1 pulsed\n")) << sim.Output();
 
   window.reset();
-  sim.Type("quit");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("quit"));
   EXPECT_EQ(sim.WaitForExit(), 0);
   ApplyFormatSettings(saved_formats);
 }
