@@ -366,10 +366,11 @@ bool TfrmQuarnel::event(QEvent* event) {
 }
 
 void TfrmQuarnel::RefitWhenFramed() {
-  // The window manager has framed the window: the frame now counts in the fit.
-  if (!refit_pending_ || !isVisible() || windowState() != Qt::WindowNoState || windowHandle() == nullptr ||
-      windowHandle()->frameMargins().isNull())
-    return;
+  if (!fitted_ || !isVisible() || windowState() != Qt::WindowNoState || windowHandle() == nullptr) return;
+  // The window manager has framed the window since the last fit, or has finished framing it: while
+  // it decorates the window the frame may be seen half made. The frame now counts in the fit.
+  const QMargins margins = windowHandle()->frameMargins();
+  if (margins.isNull() || margins == fit_margins_) return;
   if (fit_to_picture_)
     FitToPicture();
   else
@@ -380,7 +381,8 @@ void TfrmQuarnel::FitWindow(QSize wanted_frame) {
   const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
   const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
   fit_frame_ = wanted_frame;
-  refit_pending_ = margins.isNull();
+  fit_margins_ = margins;
+  fitted_ = true;
   setGeometry(FitToDesktop(wanted_frame, frameGeometry().top(), desktop, margins).client);
 }
 
