@@ -29,6 +29,7 @@
 #include "bus/rs485_ifc.h"
 #include "bus/base_modul.h"
 #include "bus/bus_master.h"
+#include "control/gui/elided_label.h"
 #include "control/gui/layout_picture.h"
 #include "control/gui/window_fit.h"
 #include "control/logic/log_line.h"
@@ -50,6 +51,8 @@ namespace {
 
 constexpr const char* kCaption = "TravonMain.exe:   1.2.2.1 (01.01.2018 17:55:00) ";
 constexpr std::array<int, 5> kPanelWidths{80, 100, 200, 200, 50};
+// The panel with the ports: a long port name is shown elided in the middle, whole as its tool tip.
+constexpr std::size_t kPortsPanel = 1;
 // How often the panels that show bus traffic take a new text: a person reads no faster, and
 // each new text costs a repaint of the panel.
 constexpr std::chrono::milliseconds kPanelPace{100};
@@ -260,7 +263,7 @@ void TfrmQuarnel::BuildStatusBar() {
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(false);
   for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
-    auto* panel = new QLabel(bar);
+    auto* panel = i == kPortsPanel ? new ElidedLabel(bar) : new QLabel(bar);
     panel->setObjectName(QString("StatusPanel%1").arg(i));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
@@ -281,12 +284,17 @@ void TfrmQuarnel::BuildStatusBar() {
 
 QString TfrmQuarnel::PanelText(int index) const {
   if (index < 0 || index >= static_cast<int>(StatusPanels.size())) return QString();
-  return StatusPanels[static_cast<std::size_t>(index)]->text();
+  const QLabel* panel = StatusPanels[static_cast<std::size_t>(index)];
+  if (const auto* elided = dynamic_cast<const ElidedLabel*>(panel)) return elided->WholeText();
+  return panel->text();
 }
 
 void TfrmQuarnel::SetPanel(int index, const QString& text) {
   QLabel* panel = StatusPanels[static_cast<std::size_t>(index)];
-  if (panel->text() != text) panel->setText(text);
+  if (auto* elided = dynamic_cast<ElidedLabel*>(panel))
+    elided->SetWholeText(text);
+  else if (panel->text() != text)
+    panel->setText(text);
 }
 
 void TfrmQuarnel::SetPanelSoon(int index, const QString& text) {
@@ -358,10 +366,11 @@ bool TfrmQuarnel::event(QEvent* event) {
 }
 
 void TfrmQuarnel::RefitWhenFramed() {
-  // The window manager has framed the window: the frame now counts in the fit.
-  if (!refit_pending_ || !isVisible() || windowState() != Qt::WindowNoState || windowHandle() == nullptr ||
-      windowHandle()->frameMargins().isNull())
-    return;
+  if (!fitted_ || !isVisible() || windowState() != Qt::WindowNoState || windowHandle() == nullptr) return;
+  // The window manager has framed the window since the last fit, or has finished framing it: while
+  // it decorates the window the frame may be seen half made. The frame now counts in the fit.
+  const QMargins margins = windowHandle()->frameMargins();
+  if (margins.isNull() || margins == fit_margins_) return;
   if (fit_to_picture_)
     FitToPicture();
   else
@@ -372,7 +381,8 @@ void TfrmQuarnel::FitWindow(QSize wanted_frame) {
   const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
   const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
   fit_frame_ = wanted_frame;
-  refit_pending_ = margins.isNull();
+  fit_margins_ = margins;
+  fitted_ = true;
   setGeometry(FitToDesktop(wanted_frame, frameGeometry().top(), desktop, margins).client);
 }
 
@@ -390,12 +400,17 @@ QSize TfrmQuarnel::AroundPicture() {
   return size() - ScrollBox1->contentsRect().size();
 }
 
+int TfrmQuarnel::BarsWidth() const {
+  // The width of each with all its items in one row, however narrow the window is now.
+  return std::max(menuBar()->sizeHint().width(), ToolBar1->sizeHint().width());
+}
+
 void TfrmQuarnel::FitToPicture() {
   fit_to_picture_ = true;
   // Measured again after the first fit: in a narrow window the menu bar may take a second row.
   for (int pass = 0; pass < 2; ++pass) {
     const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    FitWindow(WithFrame(PictureWindowSize(Image1->Picture().size(), AroundPicture()), margins));
+    FitWindow(MainWindowFrame(Image1->Picture().size(), AroundPicture(), BarsWidth(), margins));
   }
 }
 

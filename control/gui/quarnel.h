@@ -165,7 +165,7 @@ class TfrmQuarnel : public QMainWindow {
   static constexpr const char* kOpenDialog1Filter = "Layoutfiles (*.ini *.INI);;Alle Files (*)";
   std::string OpenDialog2Folder;
 
-  // Status panel text (0..4).
+  // Status panel text (0..4), the whole text also where the panel shows it elided.
   QString PanelText(int index) const;
 
  protected:
@@ -259,16 +259,20 @@ class TfrmQuarnel : public QMainWindow {
 
   // Gives the window this outer size, at most the desktop's available area, at its left edge.
   // Before the window manager has framed the window its frame is not known yet; the fit is made
-  // once more when it becomes known.
+  // once more whenever the frame turns out other than the fit took it to be.
   void FitWindow(QSize wanted_frame);
   void RefitWhenFramed();
-  // Fits the window to show the whole picture, as far as the desktop's available area allows.
+  // Fits the window to its picture (MainWindowFrame), as far as the desktop's available area
+  // allows.
   void FitToPicture();
+  // The window's own width that shows every item of the menu bar and of the tool bar.
+  int BarsWidth() const;
   // The window's own size less the room its picture's view offers (without scroll bars).
   QSize AroundPicture();
   QSize fit_frame_;
   bool fit_to_picture_ = false;  // the last fit was to the picture: a refit measures again
-  bool refit_pending_ = false;
+  QMargins fit_margins_;  // the frame the last fit counted with
+  bool fitted_ = false;
   QObject* frame_watch_ = nullptr;  // a child of this window
 
   // Bus texts waiting for the panels (2 and 3 change with every transaction).

@@ -21,4 +21,9 @@ QSize WithFrame(QSize client, const QMargins& frame_margins) {
   return client.grownBy(frame_margins);
 }
 
+QSize MainWindowFrame(QSize picture, QSize around, int bars_width, const QMargins& frame_margins) {
+  const QSize client = PictureWindowSize(picture, around).expandedTo(QSize(bars_width, 0));
+  return WithFrame(client, frame_margins).expandedTo(picture + kRoomAroundPicture);
+}
+
 }  // namespace travon

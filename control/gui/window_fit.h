@@ -26,4 +26,13 @@ QSize PictureWindowSize(QSize picture, QSize around);
 // The frame's outer size for a window's own area of `client`.
 QSize WithFrame(QSize client, const QMargins& frame_margins);
 
+// The room the main window gives its picture at the least: so much wider and higher than the
+// picture, its frame included.
+inline constexpr QSize kRoomAroundPicture{30, 200};
+
+// The main window's outer size for its picture: at least kRoomAroundPicture around it, at least
+// as wide as `bars_width` (what the menu bar and the tool bar need to show every item), and as
+// large as it takes to show the picture whole (see PictureWindowSize) where that is larger.
+QSize MainWindowFrame(QSize picture, QSize around, int bars_width, const QMargins& frame_margins);
+
 }  // namespace travon

@@ -39,6 +39,7 @@ template <typename Card, typename Model, typename Dialog>
 class DialogFixture : public ::testing::Test {
  protected:
   // The card at `address`, switched on or off, its dialog bound; the interface on or off.
+  // Called through ASSERT_NO_FATAL_FAILURE: a set-up that fails ends the test.
   void Build(int address, bool card_active, bool interface_on) {
     // A reply ends the wait at once; the long time-out only keeps a busy machine from failing.
     wire.ifc.BusMaster->Timeout = 5000;

@@ -27,13 +27,13 @@ class Dun01Dialog : public test::DialogFixture<TDun01, test::SimulatedDun01, Tfr
  protected:
   // The card at $21, switched on as loading leaves it, with its dialog.
   void BuildActive() {
-    Build(0x21, true, true);
+    ASSERT_NO_FATAL_FAILURE(Build(0x21, true, true));
     dialog->SetAssignmentFolder(folder.Path());
   }
   // The operator then switches the card off and on again with "Aktiv", which starts the output
   // timer; its first ticks have brought the card in line with the throttle controls (speed 0, stop).
   void BuildDriving() {
-    BuildActive();
+    ASSERT_NO_FATAL_FAILURE(BuildActive());
     QTest::mouseClick(dialog->chbAktiv, Qt::LeftButton);
     QTest::mouseClick(dialog->chbAktiv, Qt::LeftButton);
     ASSERT_TRUE(card->Active);
@@ -60,7 +60,7 @@ class Dun01Dialog : public test::DialogFixture<TDun01, test::SimulatedDun01, Tfr
 };
 
 TEST_F(Dun01Dialog, ThrottleChangeIsSentOnTheNextTickAndOnlyOnce) {
-  BuildDriving();
+  ASSERT_NO_FATAL_FAILURE(BuildDriving());
   EXPECT_TRUE(dialog->TimerOutput->isActive());
   EXPECT_EQ(FramesOfNextTick([&] {
               dialog->Speedi[0]->SetSpeed(12);
@@ -78,7 +78,7 @@ TEST_F(Dun01Dialog, ThrottleChangeIsSentOnTheNextTickAndOnlyOnce) {
 }
 
 TEST_F(Dun01Dialog, ReportedThrottleMovesEveryControlButTheOneInUse) {
-  BuildDriving();
+  ASSERT_NO_FATAL_FAILURE(BuildDriving());
   dialog->Speedi[2]->edSpeed->setFocus();
   card->HandleReply("?21200000", "#212000CC\r\n");  // all four throttles: forward, 12
   for (int i : {0, 1, 3}) {
@@ -91,7 +91,7 @@ TEST_F(Dun01Dialog, ReportedThrottleMovesEveryControlButTheOneInUse) {
 }
 
 TEST_F(Dun01Dialog, GroupMovesEveryThrottleAndTheTickSendsThoseThatDiffer) {
-  BuildDriving();
+  ASSERT_NO_FATAL_FAILURE(BuildDriving());
   dialog->chbGouped->setChecked(true);
   const auto frames = FramesOfNextTick([&] { dialog->Speedi[1]->tbSpeed->setValue(10); });
   for (TSpeedi* speedi : dialog->Speedi) EXPECT_EQ(speedi->Speed(), 10);
@@ -100,7 +100,7 @@ TEST_F(Dun01Dialog, GroupMovesEveryThrottleAndTheTickSendsThoseThatDiffer) {
 
 TEST_F(Dun01Dialog, OutputTimerStartsOnlyFromAktivAndStopsWhenTheCardGoesOff) {
   // As loading leaves it: the card switched on before its hidden dialog was made.
-  Build(0x21, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x21, true, true));
   EXPECT_TRUE(dialog->chbAktiv->isChecked());
   EXPECT_FALSE(dialog->TimerOutput->isActive());
   EXPECT_TRUE(FramesOf([&] {
@@ -132,7 +132,7 @@ TEST_F(Dun01Dialog, OutputTimerStartsOnlyFromAktivAndStopsWhenTheCardGoesOff) {
 }
 
 TEST_F(Dun01Dialog, StopModeIsSentOnlyWhileTheCardIsActive) {
-  BuildActive();
+  ASSERT_NO_FATAL_FAILURE(BuildActive());
   EXPECT_EQ(FramesOf([&] { dialog->ModeBoxes[2]->setCurrentText("FSTOP"); }), std::vector<std::string>{"!21520303"});
   EXPECT_EQ(model->StopCode(3), 3);
   EXPECT_EQ(card->GetSensorStop(3), 2);
@@ -141,7 +141,7 @@ TEST_F(Dun01Dialog, StopModeIsSentOnlyWhileTheCardIsActive) {
 }
 
 TEST_F(Dun01Dialog, LampsFollowDetectorsAndLightBarriers) {
-  BuildActive();
+  ASSERT_NO_FATAL_FAILURE(BuildActive());
   model->SetDetectors(0x05);
   model->SetLightBarriers(0x82);
   EXPECT_EQ(FramesOf([&] { QTest::mouseClick(dialog->lblFR[1], Qt::LeftButton); }),
@@ -157,7 +157,7 @@ TEST_F(Dun01Dialog, LampsFollowDetectorsAndLightBarriers) {
 }
 
 TEST_F(Dun01Dialog, SaveAndLoadEepromRoundTripAndLoadCannotRunTwice) {
-  BuildActive();
+  ASSERT_NO_FATAL_FAILURE(BuildActive());
   dialog->AssignBoxes[0]->setCurrentIndex(3);
   const auto saved = FramesOf([&] { dialog->btnLSZ_SaveEEPROM->click(); });
   EXPECT_EQ(saved, (std::vector<std::string>{"!21530104", "!21530201", "!21530302", "!21530402", "!21530503",
@@ -181,7 +181,7 @@ TEST_F(Dun01Dialog, SaveAndLoadEepromRoundTripAndLoadCannotRunTwice) {
 }
 
 TEST_F(Dun01Dialog, SaveFileWritesTheDesignAssignmentAndKeepsOtherSections) {
-  BuildActive();
+  ASSERT_NO_FATAL_FAILURE(BuildActive());
   folder.Write("Dun01_21.ini", "[Notiz]\r\nText=Bahnhof links\r\n");
   dialog->btnLSZ_SaveFile->click();
   const std::string written = folder.Read("Dun01_21.ini");
@@ -199,7 +199,7 @@ TEST_F(Dun01Dialog, SaveFileWritesTheDesignAssignmentAndKeepsOtherSections) {
 }
 
 TEST_F(Dun01Dialog, LoadFileTakesValidAssignmentsAndRefusesTheRest) {
-  BuildActive();
+  ASSERT_NO_FATAL_FAILURE(BuildActive());
   dialog->btnLSZ_LoadFile->click();
   EXPECT_EQ(dialogs.script.messages, std::vector<std::string>{"Can not Open File: " + folder / "Dun01_21.ini"});
 

@@ -22,7 +22,7 @@ using test::RunUntil;
 using Vex01Dialog = test::DialogFixture<TVex01, test::SimulatedVex01, TfrmVex01>;
 
 TEST_F(Vex01Dialog, DirectButtonSwitchesTheOutputAndTheLampFollowsTheReply) {
-  Build(0x22, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x22, true, true));
   EXPECT_EQ(dialog->edAdresse->text(), "$22");
   EXPECT_EQ(dialog->LumiKette1->LEDValue(), 0);
 
@@ -43,7 +43,7 @@ TEST_F(Vex01Dialog, DirectButtonSwitchesTheOutputAndTheLampFollowsTheReply) {
 }
 
 TEST_F(Vex01Dialog, InactiveCardOnlyFlipsTheLampsAndDoubleClickStillQueries) {
-  Build(0x22, false, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x22, false, true));
   EXPECT_FALSE(dialog->chbAktiv->isChecked());
   const auto frames = FramesOf([&] {
     dialog->BtnKette1->Button(3)->click();
@@ -60,7 +60,7 @@ TEST_F(Vex01Dialog, InactiveCardOnlyFlipsTheLampsAndDoubleClickStillQueries) {
 }
 
 TEST_F(Vex01Dialog, PulseButtonPulsesTheOutputAndFlipsOnlyItsOwnLamp) {
-  Build(0x22, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x22, true, true));
   const auto frames = FramesOf([&] { dialog->BtnKette2->Button(3)->click(); });
   EXPECT_EQ(frames, std::vector<std::string>{"!22330001"});
   EXPECT_EQ(model->PulseCount(3), 1);
@@ -69,7 +69,7 @@ TEST_F(Vex01Dialog, PulseButtonPulsesTheOutputAndFlipsOnlyItsOwnLamp) {
 }
 
 TEST_F(Vex01Dialog, TickingAktivSwitchesTheCardOnAndShowsItsRealState) {
-  Build(0x22, false, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x22, false, true));
   const auto frames = FramesOf([&] { dialog->chbAktiv->click(); });
   EXPECT_TRUE(card->Active);
   EXPECT_TRUE(dialog->chbAktiv->isChecked());
@@ -93,7 +93,7 @@ void TypeDurationAndUpdate(TfrmVex01& dialog, const QString& text) {
 }
 
 TEST_F(Vex01Dialog, UpdateAsksWritesOrRefusesThePulseDuration) {
-  Build(0x22, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x22, true, true));
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
   struct Row {
@@ -113,7 +113,9 @@ TEST_F(Vex01Dialog, UpdateAsksWritesOrRefusesThePulseDuration) {
     SCOPED_TRACE(row.text);
     card->TVTrigger.fill(400);
     dialogs.script.messages.clear();
-    EXPECT_EQ(FramesOf([&] { TypeDurationAndUpdate(*dialog, row.text); }), row.frames);
+    std::vector<std::string> frames;
+    ASSERT_NO_FATAL_FAILURE(frames = FramesOf([&] { TypeDurationAndUpdate(*dialog, row.text); }));
+    EXPECT_EQ(frames, row.frames);
     EXPECT_EQ(dialogs.script.messages.size(), row.refused ? 1u : 0u);
     if (row.refused && !dialogs.script.messages.empty()) {
       EXPECT_NE(dialogs.script.messages[0].find(row.text), std::string::npos);
@@ -127,7 +129,7 @@ TEST_F(Vex01Dialog, UpdateAsksWritesOrRefusesThePulseDuration) {
 using Orb485Dialog = test::DialogFixture<TIFCPorts, test::SimulatedIfcPorts, TfrmOrb485>;
 
 TEST_F(Orb485Dialog, ButtonTogglesTheOutputOnAnActiveCardOnly) {
-  Build(0x01, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x01, true, true));
   EXPECT_EQ(dialog->windowTitle(), "Orb485");
   EXPECT_EQ(dialog->LumiKette1->LEDAnzahl(), 8);
   const auto frames = FramesOf([&] { dialog->BtnKette1->Button(2)->click(); });
@@ -145,7 +147,7 @@ TEST_F(Orb485Dialog, ButtonTogglesTheOutputOnAnActiveCardOnly) {
 using DummyDialog = test::DialogFixture<TRS485Dummy, test::SimulatedIfcPorts, TfrmDummy>;
 
 TEST_F(DummyDialog, PollingStartsUncheckedAndBothSwitchesReachTheCard) {
-  Build(0x33, false, false);
+  ASSERT_NO_FATAL_FAILURE(Build(0x33, false, false));
   EXPECT_EQ(dialog->windowTitle(), "Dummy Slave");
   EXPECT_EQ(dialog->edAdresse->text(), "$33");
   card->SetPolling(true);

@@ -63,7 +63,7 @@ CellLook LookOf(const QImage& image, const QRect& cell) {
 }
 
 TEST_F(Vex02Dialog, ActivationSetsTheCaptionWithInterfaceAndAddress) {
-  Build(0x36, false, false);
+  ASSERT_NO_FATAL_FAILURE(Build(0x36, false, false));
   EXPECT_EQ(dialog->windowTitle(), "Vex02 [$00/$36] ");
   EXPECT_EQ(dialog->edAdresse->text(), "$36");
   ASSERT_EQ(dialog->VST1->topLevelItemCount(), 16);
@@ -71,7 +71,7 @@ TEST_F(Vex02Dialog, ActivationSetsTheCaptionWithInterfaceAndAddress) {
 }
 
 TEST_F(Vex02Dialog, RowsSelectedWithTheMouseStandOutAndStayReadable) {
-  Build(0x36, false, false);
+  ASSERT_NO_FATAL_FAILURE(Build(0x36, false, false));
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
   QTabBar* tabs = dialog->PageControl1->tabBar();
@@ -101,7 +101,7 @@ TEST_F(Vex02Dialog, RowsSelectedWithTheMouseStandOutAndStayReadable) {
 TEST_F(Vex02Dialog, FirstAktivAsksTheDumpOnceAndTheGridShowsIt) {
   model->SetSettings(0x00F0, 0x0003, 0x8000);
   model->SetTiming(4, 7, 9);
-  Build(0x36, false, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x36, false, true));
   EXPECT_EQ(Cell(4, 2), "1");  // the card object's initial mask: all inverted
 
   EXPECT_EQ(FramesOf([&] { dialog->chbAktiv->click(); }), std::vector<std::string>{"?36030000"});
@@ -121,7 +121,7 @@ TEST_F(Vex02Dialog, FirstAktivAsksTheDumpOnceAndTheGridShowsIt) {
 
 TEST_F(Vex02Dialog, FlagButtonSetsAndClearsTheBitsOfTheSelectedRows) {
   model->SetSettings(0x0000, 0, 0);
-  Build(0x36, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x36, true, true));
   FramesOf([&] { dialog->btnLoadAVRDump->click(); });
   ASSERT_EQ(card->Invertiert, 0);
 
@@ -147,7 +147,7 @@ TEST_F(Vex02Dialog, FlagButtonSetsAndClearsTheBitsOfTheSelectedRows) {
 }
 
 TEST_F(Vex02Dialog, TimingFieldSendsOnlyTheRowsWhoseValueChanged) {
-  Build(0x36, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x36, true, true));
   FramesOf([&] { dialog->btnLoadAVRDump->click(); });
   ASSERT_EQ(card->TVTrigger1[1], 3);
   ASSERT_EQ(card->TVTrigger2[1], 8);
@@ -170,7 +170,7 @@ TEST_F(Vex02Dialog, TimingFieldSendsOnlyTheRowsWhoseValueChanged) {
 }
 
 TEST_F(Vex02Dialog, ActionPageSwitchesAndPulsesLikeTheVex01Dialog) {
-  Build(0x36, true, true);
+  ASSERT_NO_FATAL_FAILURE(Build(0x36, true, true));
   EXPECT_EQ(FramesOf([&] { dialog->BtnKette1->Button(4)->click(); }), std::vector<std::string>{"!36140001"});
   EXPECT_EQ(dialog->LumiKette1->LEDValue(), card->Ports);
   EXPECT_EQ(model->Outputs(), 1 << 4);

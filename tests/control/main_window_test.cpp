@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -20,11 +22,13 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "bus/base_modul.h"
@@ -246,6 +250,51 @@ TEST_F(MainWindowTest, CancelAtTheFirstLoadLeavesTheBlankPicture) {
   EXPECT_EQ(window->LayoutControls().size(), 9u);
 }
 
+// What keeps the window from showing itself as fitted after the first open dialog was cancelled:
+// a frame smaller than the blank picture + 30 wide and + 200 high, a bar folded behind its
+// extension button or an item of it not shown, a frame outside the available area. Empty when
+// nothing does.
+std::string CancelledFirstOpenProblem(const TfrmQuarnel& window) {
+  std::string problem;
+  const QRect frame = window.frameGeometry();
+  const QRect desktop = window.screen()->availableGeometry();
+  if (frame.width() < 230 || frame.height() < 300)
+    problem += "a frame of " + std::to_string(frame.width()) + " x " + std::to_string(frame.height()) + "; ";
+  if (!desktop.contains(frame)) problem += "a frame outside the available area; ";
+  for (const QWidget* bar : std::initializer_list<const QWidget*>{window.ToolBar1, window.menuBar()}) {
+    for (const auto* extension : bar->findChildren<QToolButton*>(QRegularExpression("_ext_button$")))
+      if (extension->isVisible()) problem += bar == window.ToolBar1 ? "tool bar folded; " : "menu bar folded; ";
+  }
+  for (QAction* action : window.ToolBar1->actions()) {
+    const QWidget* item = window.ToolBar1->widgetForAction(action);
+    if (item == nullptr || !item->isVisible())
+      problem += "tool bar item " + (item ? item->objectName() : action->text()).toStdString() + " hidden; ";
+  }
+  for (QAction* action : window.menuBar()->actions()) {
+    const QRect item = window.menuBar()->actionGeometry(action);
+    if (item.isEmpty() || !window.menuBar()->rect().contains(item))
+      problem += "menu " + action->text().toStdString() + " hidden; ";
+  }
+  return problem;
+}
+
+// The window after the first open dialog was cancelled; also run on a virtual display, where a
+// window manager frames it.
+TEST_F(MainWindowTest, ACancelledFirstOpenLeavesTheRoomAroundTheBlankPictureAndBothBarsWhole) {
+  MakeWindow();
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return window->PanelText(0) == "Getrennt" && !window->IsBusy(); }));
+  const QRect desktop = window->screen()->availableGeometry();
+  ASSERT_GE(desktop.width(), 800) << "a desktop with room for the bars";
+  // Framed (on a desktop by its window manager, some time after it is shown) and fitted again.
+  const auto framed = [&] { return !window->windowHandle()->frameMargins().isNull(); };
+  WaitUntil([&] { return framed() && CancelledFirstOpenProblem(*window).empty(); }, 30s);
+  EXPECT_TRUE(framed());
+  EXPECT_EQ(CancelledFirstOpenProblem(*window), "");
+  EXPECT_EQ(window->frameGeometry().left(), desktop.left());
+  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {200, 100}), "");
+}
+
 TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
   model.SetBitmap(300, 150);
   model.Write();
@@ -257,9 +306,17 @@ TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
   EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 150));
   const QRect desktop = window->screen()->availableGeometry();
   ASSERT_TRUE(desktop.width() > 600 && desktop.height() > 450) << "the desktop leaves the picture room";
-  // The picture's view is exactly the picture: no scroll bar, no room to spare.
+  // The picture's view shows the whole picture without a scroll bar, and there is no room to
+  // spare: each side is as long as the largest of what asks for room, which is the room around
+  // the picture (+ 30 wide, + 200 high, the frame included), the picture itself in its view, and
+  // across the window the wider of its bars with all their items.
   EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {300, 150}), "");
-  EXPECT_EQ(window->ScrollBox1->contentsRect().size(), QSize(300, 150));
+  const QSize frame = window->frameGeometry().size();
+  const QSize view = window->ScrollBox1->contentsRect().size();
+  const int bars = std::max(window->menuBar()->sizeHint().width(), window->ToolBar1->sizeHint().width());
+  EXPECT_TRUE(frame.width() == 330 || view.width() == 300 || window->width() == bars)
+      << "frame " << frame.width() << ", view " << view.width() << ", bars " << bars;
+  EXPECT_TRUE(frame.height() == 350 || view.height() == 150) << "frame " << frame.height() << ", view " << view.height();
   EXPECT_EQ(window->frameGeometry().left(), desktop.left());
   EXPECT_LT(window->size().width(), window->frameGeometry().width()) << "the frame counts";
   EXPECT_TRUE(desktop.contains(window->frameGeometry()));
@@ -311,6 +368,48 @@ TEST_F(MainWindowTest, OneInterfaceOnAMissingDeviceTheOtherConnects) {
   EXPECT_EQ(window->PanelText(0), "Getrennt");
   EXPECT_FALSE(window->mnuInterfacesActive1->isChecked());
   EXPECT_FALSE(window->AnyInterfaceActive());
+}
+
+// The ports panel keeps its width. A text longer than that is shown elided in the middle, so
+// that the beginning and the end of the port names stay readable, and whole as its tool tip.
+TEST_F(MainWindowTest, ThePortsPanelShowsItsTextReadablyWithinItsWidth) {
+  const std::string link = "/tmp/travon-test-no-such-folder/TravonSim.link";  // fails to open
+  struct Case {
+    std::vector<std::string> ports;
+    bool fits;
+  };
+  MakeWindow();
+  for (const Case& c : {Case{{sims.second.PortName()}, true}, Case{{link, sims.second.PortName()}, false}}) {
+    test::ControlModel layout;
+    std::string whole;
+    for (const std::string& port : c.ports) {
+      layout.AddInterface(port, {{"TIFCPORTS", 0x21}});
+      whole += port + ";";
+    }
+    SCOPED_TRACE(whole);
+    layout.Write();
+    window->LoadModell(layout.IniPath());
+    window->mnuInterfacesActive1->trigger();
+    ASSERT_EQ(window->PanelText(0), "Verbunden");
+
+    const QLabel* panel = window->StatusPanels[1];
+    EXPECT_EQ(panel->width(), 100);
+    EXPECT_EQ(window->PanelText(1).toStdString(), whole);
+    EXPECT_EQ(panel->toolTip().toStdString(), whole);
+    const QString shown = panel->text();
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width()) << shown.toStdString();
+    if (c.fits) {
+      EXPECT_EQ(shown.toStdString(), whole);
+      continue;
+    }
+    // A beginning and an end of the whole text around one ellipsis.
+    const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(ellipsis, 0) << shown.toStdString();
+    EXPECT_TRUE(window->PanelText(1).startsWith(shown.left(ellipsis))) << shown.toStdString();
+    const QString end = shown.mid(ellipsis + 1);
+    EXPECT_FALSE(end.isEmpty());
+    EXPECT_TRUE(window->PanelText(1).endsWith(end)) << shown.toStdString();
+  }
 }
 
 TEST_F(MainWindowTest, AnUnpluggedAdapterShowsDisconnected) {
@@ -583,7 +682,7 @@ class PlatformMouse {
   PlatformMouse(const PlatformMouse&) = delete;
   PlatformMouse& operator=(const PlatformMouse&) = delete;
 
-  // Steps at one point of the screen, `ms_between` apart.
+  // Steps at one point of the screen, `ms_between` apart. Called through ASSERT_NO_FATAL_FAILURE.
   void Steps(const QPoint& global, std::initializer_list<MouseStep> steps, int ms_between = 20) {
     for (const MouseStep step : steps) {
       time_ += ms_between;
@@ -629,7 +728,8 @@ TEST_F(MainWindowTest, ARealDoubleClickOnASelectorRecordsItsWaitBlock) {
   PlatformMouse mouse;
 
   const QPoint middle = combo->mapToGlobal(combo->rect().center());
-  mouse.Steps(middle, {MouseStep::Press, MouseStep::Release, MouseStep::Press, MouseStep::Release});
+  ASSERT_NO_FATAL_FAILURE(
+      mouse.Steps(middle, {MouseStep::Press, MouseStep::Release, MouseStep::Press, MouseStep::Release}));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].rfind(":M_", 0), 0u) << records[0];
   EXPECT_NE(records[0].find("\tLET LS = ?SENSOR(0,$0A,5)\r\n\tIF LS = 0 THEN \r\n\tGOTO M_"), std::string::npos)
@@ -640,12 +740,13 @@ TEST_F(MainWindowTest, ARealDoubleClickOnASelectorRecordsItsWaitBlock) {
   // One click opens the list; the mouse goes to an item, whose click selects it.
   records.clear();
   mouse.Pause();
-  mouse.Steps(middle, {MouseStep::Press, MouseStep::Release});
+  ASSERT_NO_FATAL_FAILURE(mouse.Steps(middle, {MouseStep::Press, MouseStep::Release}));
   ASSERT_NE(QApplication::activePopupWidget(), nullptr);
   QAbstractItemView* list = combo->view();
   const QRect item = list->visualRect(combo->model()->index(2, 0));
   mouse.Pause();
-  mouse.Steps(list->viewport()->mapToGlobal(item.center()), {MouseStep::Move, MouseStep::Press, MouseStep::Release});
+  ASSERT_NO_FATAL_FAILURE(mouse.Steps(list->viewport()->mapToGlobal(item.center()),
+                                      {MouseStep::Move, MouseStep::Press, MouseStep::Release}));
   EXPECT_EQ(combo->currentText(), "FSTOP");
   EXPECT_EQ(records, std::vector<std::string>{"\t!SENSORSTOP(0,$0A,5,FSTOP)"});
 }

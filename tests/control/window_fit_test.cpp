@@ -57,6 +57,34 @@ TEST(WindowFit, ThePictureWindowFitsTheAvailableAreaFrameIncluded) {
   }
 }
 
+// The main window's outer size for its picture: the larger of the room it keeps around the
+// picture (30 wider, 200 higher), the width its bars need and the size that shows the picture whole.
+TEST(WindowFit, TheMainWindowKeepsItsRoomAroundThePictureAndShowsItsBarsWhole) {
+  struct Case {
+    const char* name;
+    QSize picture;
+    QSize around;
+    int bars_width;
+    QMargins margins;
+    QSize frame;
+  };
+  const Case cases[] = {
+      {"the blank picture, the whole picture as large as the room", {200, 100}, kAround, 0, kFrame, {230, 300}},
+      {"a view with little around it keeps the room", {200, 100}, {2, 177}, 0, kFrame, {230, 300}},
+      {"no frame known yet keeps the room", {200, 100}, {2, 177}, 0, {}, {230, 300}},
+      {"the bars wider than the room", {200, 100}, kAround, 700, kFrame, {702, 300}},
+      {"the bars wider, the picture wider still", {900, 150}, kAround, 700, kFrame, {930, 350}},
+      {"more around the picture than the room", {300, 150}, {40, 230}, 0, kFrame, {342, 401}},
+      {"more around, a thicker frame and wider bars", {300, 150}, {40, 230}, 650, {4, 30, 4, 4}, {658, 414}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MainWindowFrame(c.picture, c.around, c.bars_width, c.margins), c.frame) << c.name;
+
+  // The desktop limits it.
+  const QSize frame = MainWindowFrame({200, 100}, kAround, 700, kFrame);
+  EXPECT_EQ(FitToDesktop(frame, 0, {0, 0, 640, 280}, kFrame).frame, QRect(0, 0, 640, 280));
+}
+
 TEST(WindowFit, AFrameLargerThanTheWantedSizeLeavesAClientOfOnePixel) {
   const WindowPlacement placement = FitToDesktop({10, 10}, 0, kAvailable, {8, 30, 8, 8});
   EXPECT_EQ(placement.frame, QRect(0, 0, 10, 10));

@@ -79,8 +79,13 @@ TEST(QtDialogs, OpenFileDialogMatchesExtensionsInEitherCase) {
   auto installed = InstallQtDialogs();
   QStringList listed;
   WhenModalShown([&](QWidget* modal) {
+    // A failure here closes the dialog, or the test would wait for it for ever.
     auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "not a file dialog";
+      modal->close();
+      return;
+    }
     auto* model = dialog->findChild<QFileSystemModel*>();
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (model == nullptr || name == nullptr) {

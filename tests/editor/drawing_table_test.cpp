@@ -135,7 +135,7 @@ TEST(DrawingTable, EverySymbolShowsExactlyItsLines) {
         const Pt p = CellPoint(a, w), q = CellPoint(b, w);
         gaps.push_back({std::floor((p.X + q.X) / 2), std::floor((p.Y + q.Y) / 2)});
       }
-      CheckSymbol(symbol.type, 0, w, lines, gaps, "type " + std::to_string(symbol.type));
+      ASSERT_NO_FATAL_FAILURE(CheckSymbol(symbol.type, 0, w, lines, gaps, "type " + std::to_string(symbol.type)));
     }
   // Turned symbols at cell size 32, in pixels of the cell: a quarter turn is counter-clockwise.
   struct Turned {
@@ -154,8 +154,8 @@ TEST(DrawingTable, EverySymbolShowsExactlyItsLines) {
       {2, 2, {{{32, 16}, {16, 16}}, {{16, 24}, {16, 8}}}, {{8, 16}}},
   };
   for (const Turned& t : turned)
-    CheckSymbol(t.type, t.rotation, 32, t.lines, t.gaps,
-                "type " + std::to_string(t.type) + " turned " + std::to_string(t.rotation));
+    ASSERT_NO_FATAL_FAILURE(CheckSymbol(t.type, t.rotation, 32, t.lines, t.gaps,
+                                        "type " + std::to_string(t.type) + " turned " + std::to_string(t.rotation)));
 }
 
 // A text of the control's font that is wider than the control by an odd number of pixels.

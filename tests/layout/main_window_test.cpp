@@ -108,19 +108,19 @@ void PickRaster(QComboBox* box, const QString& text) {
 
 TEST_F(MainWindow, CellSizeIsNotBoundByTheScreenOnlyByTheMemoryAndARefusalIsReported) {
   // 120 columns of 48 or 96 pixels are wider than four screens of 1280: both are taken.
-  PickRaster(window->cboRaster, "48");
+  ASSERT_NO_FATAL_FAILURE(PickRaster(window->cboRaster, "48"));
   EXPECT_EQ(window->Matrix.Width, 48);
-  PickRaster(window->cboRaster, "96");
+  ASSERT_NO_FATAL_FAILURE(PickRaster(window->cboRaster, "96"));
   EXPECT_EQ(window->Matrix.Width, 96);
   EXPECT_EQ(window->Picture().size(), QSize(120 * 96, 30 * 96));
   EXPECT_TRUE(dialogs.script.messages.empty());
 
   // 120 x 100 cells, entered at 16 pixels: 96 would give 11520 x 9600 pixels, more than
   // 100 million. It is refused with a report, 16 stays; a smaller size is taken.
-  PickRaster(window->cboRaster, "16");
+  ASSERT_NO_FATAL_FAILURE(PickRaster(window->cboRaster, "16"));
   EnterField(window->edRastRows, "100");
   ASSERT_EQ(window->Matrix.Rows, 100);
-  PickRaster(window->cboRaster, "96");
+  ASSERT_NO_FATAL_FAILURE(PickRaster(window->cboRaster, "96"));
   EXPECT_EQ(window->Matrix.Width, 16);
   EXPECT_EQ(window->cboRaster->currentText(), "16");
   EXPECT_EQ(window->Picture().size(), QSize(120 * 16, 100 * 16));
@@ -129,7 +129,7 @@ TEST_F(MainWindow, CellSizeIsNotBoundByTheScreenOnlyByTheMemoryAndARefusalIsRepo
   EXPECT_EQ(dialogs.script.messages[0],
             "Rastergröße 96 abgelehnt: 120 × 100 Zellen ergäben ein Bild von 11.520 × 9.600 = 110.592.000 Pixel, "
             "mehr als 100.000.000 Pixel. Die Rastergröße bleibt 16.");
-  PickRaster(window->cboRaster, "40");
+  ASSERT_NO_FATAL_FAILURE(PickRaster(window->cboRaster, "40"));
   EXPECT_EQ(window->Matrix.Width, 40);
   EXPECT_EQ(dialogs.script.messages.size(), 1u);
 }

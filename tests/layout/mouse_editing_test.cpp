@@ -114,22 +114,22 @@ TEST_F(MouseEditing, AirLineInTheMakingEndsByRightClickDoubleClickNewAndLoad) {
     Move(CellCentre(4, 1).x(), CellCentre(4, 1).y());
     ASSERT_TRUE(window->AirLinePending);
   };
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   Click(CellCentre(4, 1).x(), CellCentre(4, 1).y(), Qt::RightButton);
   EXPECT_FALSE(window->AirLinePending);
   EXPECT_EQ(window->AirLineBand.Left, -1);
 
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   window->Image1DblClick();
   EXPECT_FALSE(window->AirLinePending);
 
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   window->tbtnNewMatrix->trigger();
   EXPECT_FALSE(window->AirLinePending);
   EXPECT_EQ(window->AirLineBand.Left, -1);
 
   place();
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   window->LoadModell(ModelFolder() + "/Modell1.INI");
   EXPECT_FALSE(window->AirLinePending);
   EXPECT_EQ(window->Matrix.LuftLin.Count(), 0u);

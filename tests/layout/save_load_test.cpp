@@ -137,7 +137,7 @@ TEST_F(SaveLoad, SavedFilesAreByteExact) {
                "[Settings_IFK0]\r\nPort=/dev/ttyUSB0\r\n\r\n");
   window->LoadModell(folder / "Anlage/Anlage.INI");
   BuildEveryKind(window->Matrix);
-  SaveOver(folder / "Anlage/Anlage.INI");
+  ASSERT_NO_FATAL_FAILURE(SaveOver(folder / "Anlage/Anlage.INI"));
   ASSERT_TRUE(dialogs.script.messages.empty());
   for (const char* name : {"Anlage.INI", "Anlage.GLM", "Anlage.GA1"}) {
     const std::string saved = ReplaceAllText(ReadFile(folder / ("Anlage/" + std::string(name))), folder.Path(), "@FOLDER@");
@@ -255,14 +255,14 @@ TEST_F(SaveLoad, TheSaveDialogAsksBeforeTheModelTypedWithoutExtensionIsReplaced)
 TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {
   BuildEveryKind(window->Matrix);
   const std::string ini = ModelFolder() + "/Modell1.INI";
-  SaveOver(ini);
+  ASSERT_NO_FATAL_FAILURE(SaveOver(ini));
   ASSERT_TRUE(dialogs.script.messages.empty());
   const std::string old_ini = ReadFile(ini), old_glm = ReadFile(ModelFolder() + "/Modell1.GLM");
 
   // The track-section table cannot be written: nothing of the model changes.
   std::filesystem::create_directory(ModelFolder() + "/.Modell1.saving.GA1");
   window->tbtnNewMatrix->trigger();
-  SaveOver(ini);
+  ASSERT_NO_FATAL_FAILURE(SaveOver(ini));
   ASSERT_EQ(dialogs.script.messages.size(), 1u);
   EXPECT_NE(dialogs.script.messages[0].find("Modell1.GA1"), std::string::npos) << dialogs.script.messages[0];
   EXPECT_EQ(ReadFile(ini), old_ini);
@@ -271,7 +271,7 @@ TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {
 
   // "Neu" then a save empties the diagram, the control sections and the table.
   std::filesystem::remove(ModelFolder() + "/.Modell1.saving.GA1");
-  SaveOver(ini);
+  ASSERT_NO_FATAL_FAILURE(SaveOver(ini));
   TMemIniFile saved(ini);
   EXPECT_FALSE(saved.SectionExists("lbl1001"));
   EXPECT_TRUE(saved.SectionExists(""));  // the root section made at the first start stays
@@ -339,13 +339,13 @@ class DamagedModel : public SaveLoad {
     const std::string damaged = damage.apply(ReadFile(glm_file));
     std::ofstream(glm_file, std::ios::binary | std::ios::trunc) << damaged;
   }
-  // Opens the save dialog and accepts the file name it proposes.
-  std::string SaveAsProposed() {
+  // Opens the save dialog and accepts the file name it proposes, which it gives back.
+  void SaveAsProposed(std::string& proposed) {
     dialogs.script.inputs.push_back(std::nullopt);
     window->tbtnSave->trigger();
-    const std::string proposed = dialogs.script.save_proposals.back();
+    ASSERT_FALSE(dialogs.script.save_proposals.empty());
+    proposed = dialogs.script.save_proposals.back();
     SaveOver(proposed);
-    return proposed;
   }
   void LoadThroughButton(const std::string& file) {
     dialogs.script.inputs.push_back(file);
@@ -365,7 +365,7 @@ TEST_F(DamagedModel, LoadedWhileAnotherModelIsOpenItsFilesAreNotSavedOver) {
     SCOPED_TRACE(damage.what);
     const std::string bad = folder / "Kaputt", good = folder / "Gut";
     Start();
-    MakeModel(bad, "Kaputt");
+    ASSERT_NO_FATAL_FAILURE(MakeModel(bad, "Kaputt"));
     Damage(bad + "/Kaputt.GLM", damage);
     const auto bad_files = ModelFiles(bad, "Kaputt");
     ASSERT_EQ(bad_files.size(), 4u);
@@ -376,19 +376,21 @@ TEST_F(DamagedModel, LoadedWhileAnotherModelIsOpenItsFilesAreNotSavedOver) {
     SaveAs(good + "/Gut.INI");
     const std::vector<std::string> shown = window->Matrix.SaveToLines();
     LoadThroughButton(bad + "/Kaputt.INI");
-    ExpectOneReport({bad + "/Kaputt.GLM"});
+    ASSERT_NO_FATAL_FAILURE(ExpectOneReport({bad + "/Kaputt.GLM"}));
     // The previous model stays whole: its diagram, its name and its folder.
     EXPECT_EQ(window->Matrix.SaveToLines(), shown);
     EXPECT_EQ(window->ModelName, "Gut");
     EXPECT_EQ(window->StatusPanels[2]->text().toStdString(), "Gut on " + good);
-
-    EXPECT_EQ(SaveAsProposed(), good + "/Gut.INI");
+    std::string proposed;
+    ASSERT_NO_FATAL_FAILURE(SaveAsProposed(proposed));
+    EXPECT_EQ(proposed, good + "/Gut.INI");
     EXPECT_TRUE(dialogs.script.messages.empty());
     EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
 
     // Chosen by hand, the damaged model's files are refused with a report naming them.
-    SaveOver(bad + "/Kaputt.ini");
-    ExpectOneReport({bad + "/Kaputt.INI", bad + "/Kaputt.GLM", bad + "/Kaputt.bmp", bad + "/Kaputt.GA1"});
+    ASSERT_NO_FATAL_FAILURE(SaveOver(bad + "/Kaputt.ini"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOneReport({bad + "/Kaputt.INI", bad + "/Kaputt.GLM", bad + "/Kaputt.bmp", bad + "/Kaputt.GA1"}));
     EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
     EXPECT_EQ(window->ModelName, "Gut");
     // Another name is taken.
@@ -407,25 +409,29 @@ TEST_F(DamagedModel, FreshlyStartedEditorDoesNotSaveOverTheDamagedModel) {
     // Loaded after the start.
     const std::string bad = folder / "Kaputt";
     Start();
-    MakeModel(bad, "Kaputt");
+    ASSERT_NO_FATAL_FAILURE(MakeModel(bad, "Kaputt"));
     Damage(bad + "/Kaputt.GLM", damage);
     const auto bad_files = ModelFiles(bad, "Kaputt");
     Start();
     LoadThroughButton(bad + "/Kaputt.INI");
-    ExpectOneReport({bad + "/Kaputt.GLM"});
+    ASSERT_NO_FATAL_FAILURE(ExpectOneReport({bad + "/Kaputt.GLM"}));
     EXPECT_EQ(window->Matrix.Count(), 0u);
-    EXPECT_EQ(SaveAsProposed(), ModelFolder() + "/Modell1.INI");
+    std::string proposed;
+    ASSERT_NO_FATAL_FAILURE(SaveAsProposed(proposed));
+    EXPECT_EQ(proposed, ModelFolder() + "/Modell1.INI");
     EXPECT_EQ(ModelFiles(bad, "Kaputt"), bad_files);
     std::filesystem::remove_all(bad);
 
     // The default model itself, loaded at the start.
-    MakeModel(ModelFolder(), "Modell1");
+    ASSERT_NO_FATAL_FAILURE(MakeModel(ModelFolder(), "Modell1"));
     Damage(ModelFolder() + "/Modell1.GLM", damage);
     const auto default_files = ModelFiles(ModelFolder(), "Modell1");
     Start();
-    ExpectOneReport({ModelFolder() + "/Modell1.GLM"});
-    EXPECT_EQ(SaveAsProposed(), ModelFolder() + "/Modell1.INI");
-    ExpectOneReport({ModelFolder() + "/Modell1.INI", ModelFolder() + "/Modell1.GLM", ModelFolder() + "/Modell1.GA1"});
+    ASSERT_NO_FATAL_FAILURE(ExpectOneReport({ModelFolder() + "/Modell1.GLM"}));
+    ASSERT_NO_FATAL_FAILURE(SaveAsProposed(proposed));
+    EXPECT_EQ(proposed, ModelFolder() + "/Modell1.INI");
+    ASSERT_NO_FATAL_FAILURE(ExpectOneReport(
+        {ModelFolder() + "/Modell1.INI", ModelFolder() + "/Modell1.GLM", ModelFolder() + "/Modell1.GA1"}));
     EXPECT_EQ(ModelFiles(ModelFolder(), "Modell1"), default_files);
     std::filesystem::remove_all(ModelFolder());
   }

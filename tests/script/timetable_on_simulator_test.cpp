@@ -40,7 +40,7 @@ class TimetableOnSimulator : public ::testing::Test {
     ifc->SetActive(true);
     ASSERT_TRUE(ifc->GetActive());
     ifc->Items(0)->SetActive(true);  // start-up queries go out
-    WireSettled();
+    ASSERT_NO_FATAL_FAILURE(WireSettled());
     sim.ClearFrames();
     script.BuildExternalMap();
   }
@@ -60,6 +60,7 @@ class TimetableOnSimulator : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return markers() > before; }));
   }
   // The frames since the last clear without the card's poll requests and the marker.
+  // Call it through ASSERT_NO_FATAL_FAILURE: a wire that does not settle ends the test.
   std::vector<std::string> ScriptFrames() {
     WireSettled();
     std::vector<std::string> frames;
@@ -90,13 +91,16 @@ TEST_F(TimetableOnSimulator, ThrottleRunsUntilTheDetectorReportsAndStops) {
                     "!FAHRSTUFE(0,$21,2,0)", "END"});
   for (int tick = 0; tick < 10; ++tick) script.Step();
   EXPECT_EQ(*script.LocalVars().Find("G"), "0");
-  EXPECT_EQ(ScriptFrames(), std::vector<std::string>{"!212002D2"});  // forward, speed 18
+  std::vector<std::string> frames;
+  ASSERT_NO_FATAL_FAILURE(frames = ScriptFrames());
+  EXPECT_EQ(frames, std::vector<std::string>{"!212002D2"});  // forward, speed 18
   EXPECT_EQ(model->ThrottleByte(2), 0xD2);
 
   model->SetDetectors(0x02);  // the train reaches detector 2
   ASSERT_TRUE(TickUntil(5));
   EXPECT_EQ(*script.LocalVars().Find("G"), "1");
-  EXPECT_EQ(ScriptFrames(), (std::vector<std::string>{"!212002D2", "!212002C0"}));  // then speed 0
+  ASSERT_NO_FATAL_FAILURE(frames = ScriptFrames());
+  EXPECT_EQ(frames, (std::vector<std::string>{"!212002D2", "!212002C0"}));  // then speed 0
   EXPECT_EQ(model->ThrottleByte(2), 0xC0);
 }
 
@@ -105,7 +109,9 @@ TEST_F(TimetableOnSimulator, ALineForAMissingCardOrInterfaceSendsNothingAndGoesO
   test::ErrorLog card_errors;
   for (int tick = 0; tick < 4; ++tick) script.Step();
   EXPECT_EQ(script.PC(), 3);
-  EXPECT_EQ(ScriptFrames(), std::vector<std::string>{"!21200145"});  // backward, speed 5
+  std::vector<std::string> frames;
+  ASSERT_NO_FATAL_FAILURE(frames = ScriptFrames());
+  EXPECT_EQ(frames, std::vector<std::string>{"!21200145"});  // backward, speed 5
   EXPECT_TRUE(card_errors.entries.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,8 +27,8 @@ namespace travon {
 namespace {
 
 // Waits with the window messages processed, so the window's timers run.
-bool WaitWithMessages(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+bool WaitWithMessages(const std::function<bool()>& done, std::chrono::milliseconds bound = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     ProcessMessagesFor(5ms);
@@ -63,9 +64,9 @@ TEST(DemoOnMainWindowTest, ThrottleTurnoutAndDetectorWorkThroughTheSimulator) {
   auto* label = window->ScrollContent->findChild<LiveLabel*>("lblGA_1_lbl1003");
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x00FFFF; }));  // yellow: free
-  sim.Type("gbm 1 on");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("gbm 1 on"));
   EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x0000FF; }));  // red: occupied
-  sim.Type("gbm 1 off");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("gbm 1 off"));
   EXPECT_TRUE(WaitWithMessages([&] { return label->BackgroundColor() == 0x00FFFF; }));
 
   auto* throttle = window->ScrollContent->findChild<TSpeedi*>("Speedi1015");
@@ -78,7 +79,7 @@ TEST(DemoOnMainWindowTest, ThrottleTurnoutAndDetectorWorkThroughTheSimulator) {
   EXPECT_TRUE(sim.WaitForOutput("TVex02 $30: output 1 pulsed\n")) << sim.Output();
 
   window.reset();
-  sim.Type("quit");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("quit"));
   EXPECT_EQ(sim.WaitForExit(), 0);
   ApplyFormatSettings(saved_formats);
 }
@@ -99,11 +100,17 @@ TEST(DemoOnMainWindowTest, TheFirstPictureShowsWhole) {
   const QRect desktop = window->screen()->availableGeometry();
   ASSERT_TRUE(desktop.width() >= 800 && desktop.height() >= 600) << "a desktop with room for the picture";
   // On a desktop the window manager frames the window some time after it is shown, and the
-  // window fits itself once more then.
-  WaitWithMessages([&] {
-    return window->Timer1->isActive() && window->Image1->Picture().size() == picture &&
-           testing::WholePictureProblem(*window->ScrollBox1, picture).empty();
-  });
+  // window fits itself once more then: the whole outcome is waited for, however long a loaded
+  // machine takes.
+  const auto framed = [&] { return !window->windowHandle()->frameMargins().isNull(); };
+  WaitWithMessages(
+      [&] {
+        return window->Timer1->isActive() && window->Image1->Picture().size() == picture && framed() &&
+               testing::WholePictureProblem(*window->ScrollBox1, picture).empty() &&
+               desktop.contains(window->frameGeometry());
+      },
+      60s);
+  EXPECT_TRUE(framed());
   ASSERT_TRUE(window->Timer1->isActive());
   EXPECT_EQ(window->Image1->Picture().size(), picture);
   EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, picture), "");

@@ -74,6 +74,7 @@ class SimProcess {
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
+  // Called through ASSERT_NO_FATAL_FAILURE: a line that does not reach the program ends the test.
   void Type(const std::string& line) {
     const std::string text = line + "\n";
     ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));

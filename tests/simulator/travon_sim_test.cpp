@@ -61,12 +61,12 @@ TEST(TravonSimTest, ServesTheDemoCardsAndTypedDetectorsReachARealInterface) {
   };
 
   EXPECT_EQ(ask("?GBM(0,$20,2)"), "0");
-  sim.Type("gbm 2 on");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("gbm 2 on"));
   EXPECT_TRUE(WaitFor([&] { return ask("?GBM(0,$20,2)") == "1"; }));
-  sim.Type("ls 1 on");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("ls 1 on"));
   EXPECT_TRUE(WaitFor([&] { return ask("?Sensor(0,$20,1)") == "1"; }));
   EXPECT_EQ(ask("?Sensor(0,$20,2)"), "0");
-  sim.Type("gbm 2 off");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("gbm 2 off"));
   EXPECT_TRUE(WaitFor([&] { return ask("?GBM(0,$20,2)") == "0"; }));
 
   // What the programs do on the cards is reported on the simulator's terminal.
@@ -78,7 +78,7 @@ TEST(TravonSimTest, ServesTheDemoCardsAndTypedDetectorsReachARealInterface) {
   EXPECT_TRUE(sim.WaitForOutput("TIFCPorts $01: output 0 on\n")) << sim.Output();
 
   ifc->SetActive(false);
-  sim.Type("quit");
+  ASSERT_NO_FATAL_FAILURE(sim.Type("quit"));
   EXPECT_EQ(sim.WaitForExit(), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   for (const std::string& text : errors.Texts()) ADD_FAILURE() << "unexpected report: " << text;
