@@ -44,6 +44,7 @@
 #include "tests/support/simulated_cards.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace travon {
 namespace {
@@ -77,15 +78,7 @@ std::string ModelText(const std::vector<ModelIfc>& interfaces, const std::string
   return text;
 }
 
-// Runs the event loop until done() or a few seconds have passed.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ProcessMessagesFor(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using test::WaitUntil;
 
 // A card dialog that records how it is bound and let go.
 class ProbeDialog : public TCardDialog {

@@ -28,6 +28,7 @@
 #include "tests/support/simulated_cards.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_user.h"
+#include "tests/support/wait_until.h"
 
 namespace travon {
 namespace {
@@ -123,15 +124,6 @@ TEST_F(PortInUseConfigTest, TheLogNamesTheProgramThatUsesTheModelsOwnPort) {
   }
 }
 
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ProcessMessagesFor(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // A process that the look cannot read (it ended between the open and the read of its entry) is no
 // user of any port: TravonConfig's first activation and a later model load fill the tree and the
 // port list, and the model's port connects.
@@ -157,7 +149,7 @@ TEST(UnreadableProcessConfigTest, TravonConfigFillsItsTreeAndListWhileAProcessCa
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   // The first activation loads Modell1.
-  ASSERT_TRUE(WaitUntil([&] { return window->VSTModuls->topLevelItemCount() == 1; }))
+  ASSERT_TRUE(test::WaitUntil([&] { return window->VSTModuls->topLevelItemCount() == 1; }, std::chrono::seconds(10)))
       << window->Memo1->toPlainText().toStdString();
   EXPECT_EQ(window->VSTModuls->topLevelItem(0)->text(0).toStdString(), "IFC(0) ");
   EXPECT_EQ(window->cboPort->currentText().toStdString(), first.PortName());
@@ -169,7 +161,8 @@ TEST(UnreadableProcessConfigTest, TravonConfigFillsItsTreeAndListWhileAProcessCa
   QWidget* open = tools->widgetForAction(window->tbtnLoadFromFile);
   ASSERT_NE(open, nullptr);
   QTest::mouseClick(open, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return window->cboPort->currentText().toStdString() == second.PortName(); }))
+  ASSERT_TRUE(test::WaitUntil([&] { return window->cboPort->currentText().toStdString() == second.PortName(); },
+                              std::chrono::seconds(10)))
       << window->Memo1->toPlainText().toStdString();
   ASSERT_EQ(window->VSTModuls->topLevelItemCount(), 1);
   EXPECT_EQ(window->cboPort->findText(QString::fromStdString(first.PortName())), -1) << "Modell1's port has gone";
@@ -192,7 +185,7 @@ TEST(UnreadableProcessConfigTest, TravonConfigFillsItsTreeAndListWhileAProcessCa
   window->edSenden->selectAll();
   QTest::keyClicks(window->edSenden, "?30010000");
   QTest::keyClick(window->edSenden, Qt::Key_Return);
-  ASSERT_TRUE(WaitUntil([&] { return !window->Memo2->toPlainText().isEmpty(); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return !window->Memo2->toPlainText().isEmpty(); }, std::chrono::seconds(10)));
   EXPECT_EQ(window->Memo2->toPlainText().toStdString().rfind("?30010000 --> #3001[VEX02", 0), 0u)
       << window->Memo2->toPlainText().toStdString();
   EXPECT_EQ(window->Memo1->toPlainText().toStdString().find("error reading"), std::string::npos)

@@ -98,13 +98,4 @@ void WriteTestLayout(ControlModel& model, LayoutSimulators& sims) {
   model.Write();
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ProcessMessagesFor(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 }  // namespace travon::test

@@ -14,6 +14,7 @@
 #include "tests/support/card_simulator.h"
 #include "tests/support/simulated_cards.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace travon::test {
 
@@ -87,8 +88,5 @@ struct LayoutSimulators {
 // The test layout on both simulators, with three track sections: the cards of interface 0 on
 // the first simulator, interface 1 on the second, one live control of every kind.
 void WriteTestLayout(ControlModel& model, LayoutSimulators& sims);
-
-// Processes messages until done() holds; false when the timeout passed first.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace travon::test

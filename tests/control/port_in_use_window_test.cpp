@@ -30,6 +30,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// TravonMain's window, shown, with the model its first open dialog is given loaded; null when the
+// model did not load.
+std::unique_ptr<TfrmQuarnel> ShowWithModel(testing::ScopedScriptedDialogs& dialogs, const std::string& ini) {
+  auto window = std::make_unique<TfrmQuarnel>();
+  window->ShutdownPause = 0ms;
+  window->DestroyPause = 0ms;
+  dialogs.script.inputs.push_back(ini);
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get()) || !test::WaitUntil([&] { return window->Timer1->isActive(); }, 10s))
+    return nullptr;
+  return window;
+}
+
 TEST(PortInUseWindowTest, TravonMainDoesNotConnectToATerminalInUse) {
   const TFormatSettings saved_formats = FormatSettings();
   testing::ScopedScriptedDialogs dialogs;
@@ -45,15 +58,8 @@ TEST(PortInUseWindowTest, TravonMainDoesNotConnectToATerminalInUse) {
   model.Write();
 
   {
-    auto window = std::make_unique<TfrmQuarnel>();
-    window->ShutdownPause = 0ms;
-    window->DestroyPause = 0ms;
-    dialogs.script.inputs.push_back(model.IniPath());  // the open dialog at the first show
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!window->Timer1->isActive() && std::chrono::steady_clock::now() < deadline) ProcessMessagesFor(10ms);
-    ASSERT_TRUE(window->Timer1->isActive()) << "the model was not loaded";
+    const std::unique_ptr<TfrmQuarnel> window = ShowWithModel(dialogs, model.IniPath());
+    ASSERT_NE(window, nullptr) << "the model was not loaded";
     ASSERT_EQ(window->PanelText(0), "Getrennt");
     QTest::mouseClick(window->StatusPanels[0], Qt::LeftButton);
     ProcessMessagesFor(100ms);
@@ -94,13 +100,8 @@ TEST(PortInUseWindowTest, TravonMainConnectsWhileAProcessCannotBeRead) {
   proc.AddProcess(4343, "login sh", shell.Name());
 
   {
-    auto window = std::make_unique<TfrmQuarnel>();
-    window->ShutdownPause = 0ms;
-    window->DestroyPause = 0ms;
-    dialogs.script.inputs.push_back(model.IniPath());  // the open dialog at the first show
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(test::WaitUntil([&] { return window->Timer1->isActive(); }, 10s)) << "the model was not loaded";
+    const std::unique_ptr<TfrmQuarnel> window = ShowWithModel(dialogs, model.IniPath());
+    ASSERT_NE(window, nullptr) << "the model was not loaded";
     for (int i = 0; i < window->ModulsList().InterfaceCount(); ++i) {
       window->ModulsList().GetInterface(i)->BusMaster->Port.Folders.Proc = proc.Path();
     }

@@ -18,6 +18,7 @@
 
 #include "core/gui/end_signals.h"
 #include "core/main_thread.h"
+#include "tests/support/wait_until.h"
 
 namespace travon {
 namespace {
@@ -129,12 +130,7 @@ TEST(EndSignalsTest, AnOpenDialogIsCancelledAndTheWindowClosesAfterIt) {
       }
     });
     window.show();
-    const auto until = [](const std::function<bool()>& done) {
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
-      while (!done() && std::chrono::steady_clock::now() < deadline) ProcessMessagesFor(10ms);
-      return done();
-    };
-    EXPECT_TRUE(until([&] { return !window.isVisible(); })) << "the window stayed open";
+    EXPECT_TRUE(test::WaitUntil([&] { return !window.isVisible(); }, 10s)) << "the window stayed open";
     EXPECT_TRUE(sent);
     EXPECT_FALSE(ended_by_test) << "the dialog stayed open after the signal";
     EXPECT_EQ(window.answers, 1);

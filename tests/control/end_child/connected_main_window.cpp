@@ -30,22 +30,9 @@
 #include "core/gui/main_thread_pump.h"
 #include "core/main_thread.h"
 #include "tests/support/scripted_dialogs.h"
-
-namespace {
+#include "tests/support/wait_until.h"
 
 using namespace std::chrono_literals;
-
-// Processes messages until done() holds; false after a minute.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    travon::ProcessMessagesFor(10ms);
-  }
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";
@@ -78,7 +65,7 @@ int main(int argc, char** argv) {
   };
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return fail("the window was not shown");
-  if (!WaitUntil([&] { return window->Timer1->isActive(); })) return fail("the model was not loaded");
+  if (!travon::test::WaitUntil([&] { return window->Timer1->isActive(); }, 60s)) return fail("the model was not loaded");
   QTest::mouseClick(window->StatusPanels[0], Qt::LeftButton);  // connects before it returns
   if (window->PanelText(0) != "Verbunden") return fail("not connected");
   std::puts("connected");
