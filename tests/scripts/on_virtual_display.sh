@@ -38,19 +38,27 @@ wait_until() {
 }
 # Xvfb on a display number of its own, starting from a random one. An X server of another session
 # may hold a number without a lock file in this /tmp (another mount namespace) through the
-# number's abstract socket, which clients try first: Xvfb says "already running" then, and the
-# next number is tried. Xvfb writes the number, as a line, to the descriptor it is given once it
-# takes connections.
+# number's abstract socket, which clients try first: they would reach that server while it runs,
+# and this one once it has ended. So a number counts only when this Xvfb listens on its abstract
+# socket itself; otherwise the next number is tried. Xvfb writes the number, as a line, to the
+# descriptor it is given once it takes connections.
+# listens_abstract N PID: the abstract socket of display N is PID's listening socket, or nobody's
+# (clients then take the file socket).
+listens_abstract() {
+  local inode
+  inode=$(awk -v path="@/tmp/.X11-unix/X$1" '$8 == path && $4 == "00010000" { print $7; exit }' /proc/net/unix)
+  [ -z "$inode" ] || ls -l "/proc/$2/fd" 2>/dev/null | grep -q "socket:\[$inode\]"
+}
 number=""
 first=$((RANDOM % 800 + 100))
 for n in $(seq "$first" $((first + 30))); do
   : >"$work/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$n" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=("$xvfb")
   xvfb_ready() { [ "$(wc -l <"$work/display")" -ge 1 ] || ! kill -0 "$xvfb" 2>/dev/null; }
   wait_until xvfb_ready
-  if [ "$(wc -l <"$work/display")" -ge 1 ] && ! grep -q "already running" "$work/xvfb.log"; then
+  if [ "$(wc -l <"$work/display")" -ge 1 ] && listens_abstract "$n" "$xvfb"; then
     number=$n
     break
   fi
@@ -61,18 +69,33 @@ done
 [ -n "$number" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$number
 export QT_QPA_PLATFORM=xcb
+# The server has written its number; it takes clients once one is answered (a client that came
+# a moment before was turned away now and then). It keeps its state when a client leaves
+# (-noreset): no client of the test meets a server that starts afresh.
+takes_clients() { xprop -root >/dev/null 2>&1; }
+wait_until takes_clients || { echo "Xvfb on $DISPLAY took no client" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 if [ "$panel" = 1 ]; then
   # The panel is a window of its own that asks the window manager to keep windows off its strips
   # (left, right, top, bottom; then where along each edge the strip lies). It is made before the
   # window manager starts, which then takes it as a dock with its strips from the start.
   name=travon-desktop-panel
-  xev -geometry 1920x40+0+0 -name "$name" >/dev/null 2>&1 &
-  pids+=($!)
-  panel_up() { xwininfo -name "$name" 2>/dev/null | grep -q "IsViewable"; }
+  start_panel() {
+    xev -geometry 1920x40+0+0 -name "$name" >/dev/null 2>>"$work/panel.log" &
+    panel_pid=$!
+    pids+=("$panel_pid")
+  }
+  start_panel
+  # Up once its window shows; a panel that could not stay (its client turned away) starts again.
+  panel_up() {
+    xwininfo -name "$name" 2>/dev/null | grep -q "IsViewable" && return 0
+    kill -0 "$panel_pid" 2>/dev/null || start_panel
+    return 1
+  }
   wait_until panel_up || {
     echo "the panel's window did not come up on $DISPLAY" >&2
     xwininfo -name "$name" >&2
+    cat "$work/panel.log" "$work/xvfb.log" >&2
     exit 1
   }
   xprop -name "$name" -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DOCK &&
