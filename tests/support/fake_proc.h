@@ -3,6 +3,7 @@
 // processes a test describes: their stat entries as the kernel writes them, and entries that fail
 // to read as the entry of a process that ends while it is looked at.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace travon::test {
 
@@ -25,6 +27,31 @@ class FakeProcFolder {
   // A process whose stat entry cannot be read: reading a folder fails (EISDIR), as reading the
   // entry of a process that has ended since it was opened does (ESRCH).
   void AddUnreadable(pid_t pid) const { std::filesystem::create_directories(Entry(pid) + "/stat"); }
+
+  // Processes that cannot be read around the one a look must find, whatever order the file system
+  // keeps the folder in: makes the entries of `pids` (at least three), reads them in the order in
+  // which a look reads them (the order stays when their contents are filled in later), makes each
+  // but the middle one unreadable, and gives back the middle one's pid: the look meets unreadable
+  // processes both before and after it. The caller then adds that process.
+  pid_t AmongUnreadable(const std::vector<pid_t>& pids) const {
+    if (pids.size() < 3) throw std::invalid_argument("three processes at least");
+    for (const pid_t pid : pids) std::filesystem::create_directories(Entry(pid));
+    std::vector<pid_t> order;
+    DIR* folder = ::opendir(path_.c_str());
+    if (folder == nullptr) throw std::runtime_error("cannot read " + path_);
+    while (const dirent* entry = ::readdir(folder)) {
+      for (const pid_t pid : pids) {
+        if (std::to_string(pid) == entry->d_name) order.push_back(pid);
+      }
+    }
+    ::closedir(folder);
+    if (order.size() != pids.size()) throw std::runtime_error("entries missing in " + path_);
+    const pid_t found = order[order.size() / 2];
+    for (const pid_t pid : order) {
+      if (pid != found) AddUnreadable(pid);
+    }
+    return found;
+  }
 
   // A process running `program` whose controlling terminal is the device `terminal`.
   void AddProcess(pid_t pid, const std::string& program, const std::string& terminal) const {
