@@ -1,7 +1,7 @@
 #pragma once
 // A folder laid out as /proc for the look at the processes (SerialPortFolders::Proc), with the
-// processes a test describes: their stat entries as the kernel writes them, and entries that fail
-// to read as the entry of a process that ends while it is looked at.
+// processes a test describes: their stat entries as the kernel writes them, the descriptors they
+// hold, and entries that fail to read as the entry of a process that ends while it is looked at.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -53,10 +53,19 @@ class FakeProcFolder {
     return found;
   }
 
-  // A process running `program` whose controlling terminal is the device `terminal`.
+  // The process `pid` holds `target` (an absolute path) open as its descriptor `fd`, whose fdinfo
+  // entry holds `info`, e.g. "tty-index:\t7\n" for the other side of /dev/pts/7.
+  void AddDescriptor(pid_t pid, int fd, const std::string& target, const std::string& info) const {
+    std::filesystem::create_directories(Entry(pid) + "/fd");
+    std::filesystem::create_directories(Entry(pid) + "/fdinfo");
+    std::filesystem::create_symlink(target, Entry(pid) + "/fd/" + std::to_string(fd));
+    std::ofstream(Entry(pid) + "/fdinfo/" + std::to_string(fd)) << "pos:\t0\nflags:\t02\nmnt_id:\t1\n" << info;
+  }
+
+  // A process running `program` whose controlling terminal is the device `terminal` (none when empty).
   void AddProcess(pid_t pid, const std::string& program, const std::string& terminal) const {
     struct stat st {};
-    if (::stat(terminal.c_str(), &st) != 0) throw std::runtime_error("no terminal " + terminal);
+    if (!terminal.empty() && ::stat(terminal.c_str(), &st) != 0) throw std::runtime_error("no terminal " + terminal);
     // The kernel's tty_nr: minor bits 0-7 and 20-31, major bits 8-19.
     const unsigned long long minor_number = minor(st.st_rdev), major_number = major(st.st_rdev);
     const unsigned long long tty = (minor_number & 0xffu) | (major_number << 8) | ((minor_number & ~0xffull) << 12);
