@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -117,20 +118,34 @@ void RemoveEnded(const std::string& folder) {
 
 }  // namespace
 
-SimulatorFolderLock::SimulatorFolderLock(const std::string& folder) {
-  const std::string problem = RuntimeFolderProblem(folder);
-  if (!problem.empty()) throw std::runtime_error(problem);
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd_ < 0) throw std::runtime_error("cannot open " + folder + ": " + std::strerror(errno));
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+SimulatorLinkLock::SimulatorLinkLock(const std::string& link,
+                                     const std::function<void(const std::string& folder)>& waiting,
+                                     std::chrono::milliseconds bound) {
+  const std::string path = AbsoluteLink(link);
+  const std::string folder = fs::path(path.empty() ? link : path).parent_path().string();
+  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  bool told = false;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
+    if (error == EINTR) continue;
+    if (error == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+      if (!told && waiting) waiting(folder);
+      told = true;
+      ::usleep(10000);
+      continue;
+    }
     ::close(fd_);
-    throw std::runtime_error("cannot lock " + folder + ": " + std::strerror(error));
+    fd_ = -1;
+    if (error == EWOULDBLOCK) throw std::runtime_error(folder + " stays locked by another program");
+    return;  // no lock on this file system
   }
 }
 
-SimulatorFolderLock::~SimulatorFolderLock() { ::close(fd_); }
+SimulatorLinkLock::~SimulatorLinkLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 SimulatorRegistration::SimulatorRegistration(const std::string& folder, const std::string& link,
                                              const std::string& terminal) {

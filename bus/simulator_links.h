@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,15 +24,18 @@ struct RunningSimulator {
   pid_t Pid = 0;
 };
 
-// Held while a simulator checks, makes and registers its link, so that two simulators starting at
-// once cannot both take one link. `folder` must be the user's own; throws std::runtime_error with
-// the reason when it cannot be locked.
-class SimulatorFolderLock {
+// Held while a simulator checks, makes and registers its link: a lock (flock) on the folder that
+// holds the link, so that two simulators that start at once with one link take turns, whichever
+// runtime folder each of them sees. While another program holds it, calls `waiting` once and waits
+// at most `bound`, then throws std::runtime_error with the reason. A folder that cannot be read, or
+// whose file system offers no such lock, is not locked. The folder must exist.
+class SimulatorLinkLock {
  public:
-  explicit SimulatorFolderLock(const std::string& folder);
-  ~SimulatorFolderLock();
-  SimulatorFolderLock(const SimulatorFolderLock&) = delete;
-  SimulatorFolderLock& operator=(const SimulatorFolderLock&) = delete;
+  SimulatorLinkLock(const std::string& link, const std::function<void(const std::string& folder)>& waiting,
+                    std::chrono::milliseconds bound = std::chrono::seconds(10));
+  ~SimulatorLinkLock();
+  SimulatorLinkLock(const SimulatorLinkLock&) = delete;
+  SimulatorLinkLock& operator=(const SimulatorLinkLock&) = delete;
 
  private:
   int fd_ = -1;

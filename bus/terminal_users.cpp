@@ -81,6 +81,21 @@ bool ParseStat(const std::string& stat, std::string& program, dev_t& terminal) {
   return true;
 }
 
+// The value of the line "tty-index:" of a descriptor's fdinfo entry: the number N of the
+// pseudo-terminal /dev/pts/N whose other side the descriptor is.
+std::optional<unsigned long> TerminalIndex(const std::string& fdinfo) {
+  static constexpr char kKey[] = "tty-index:";
+  std::istringstream lines(fdinfo);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(kKey, 0) != 0) continue;
+    std::istringstream value(line.substr(sizeof kKey - 1));
+    unsigned long index = 0;
+    if (value >> index) return index;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // The port's path, and the device node behind it when that has another name.
 std::string PortNames(const std::string& path) {
   char resolved[PATH_MAX];
@@ -184,6 +199,47 @@ int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std:
   }
   ::close(fd);
   return -1;
+}
+
+std::optional<TerminalServer> PseudoTerminalServer(dev_t terminal, const std::string& proc) {
+  if (!IsPseudoTerminal(terminal)) return std::nullopt;
+  // The kernel numbers the pseudo-terminals from the first device number of their range on.
+  const unsigned long index =
+      static_cast<unsigned long>(major(terminal) - UNIX98_PTY_SLAVE_MAJOR) * (1ul << 20) + minor(terminal);
+  const dev_t multiplexer = makedev(TTYAUX_MAJOR, 2);  // /dev/ptmx, also as /dev/pts/ptmx
+  std::optional<TerminalServer> server;
+  const Dir processes(::opendir(proc.c_str()));
+  if (!processes) return server;
+  while (const dirent* process = ::readdir(processes.get())) {
+    if (!AllDigits(process->d_name)) continue;
+    const auto pid = static_cast<pid_t>(std::strtol(process->d_name, nullptr, 10));
+    if (server && server->Pid < pid) continue;
+    const std::string folder = proc + "/" + process->d_name;
+    const Dir descriptors(::opendir((folder + "/fd").c_str()));
+    if (!descriptors) continue;  // another user's process, unless this one runs as root; or ended
+    bool serves = false;
+    while (const dirent* descriptor = ::readdir(descriptors.get())) {
+      if (!AllDigits(descriptor->d_name)) continue;
+      const std::string fd = folder + "/fd/" + descriptor->d_name;
+      char target[16];
+      const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
+      if (n < 5 || std::memcmp(target, "/dev/", 5) != 0) continue;
+      struct stat st {};
+      if (::stat(fd.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != multiplexer) continue;
+      const std::optional<std::string> info = ReadEntry(folder + "/fdinfo/" + descriptor->d_name);
+      if (info && TerminalIndex(*info) == index) {
+        serves = true;
+        break;
+      }
+    }
+    if (!serves) continue;
+    const std::optional<std::string> stat = ReadEntry(folder + "/stat");
+    std::string program;
+    dev_t controlling = 0;
+    if (!stat || !ParseStat(*stat, program, controlling)) continue;  // ended meanwhile
+    server = TerminalServer{pid, program};
+  }
+  return server;
 }
 
 }  // namespace travon

@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -55,5 +56,19 @@ class TerminalUsers {
 // why not: the system's text, or the refusal, as
 // "/tmp/travon.bus (/dev/pts/3) is in use by bash (pid 4711)".
 int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why);
+
+// The program that serves a pseudo-terminal: the process that holds its other side (opened
+// through /dev/ptmx) open. A pseudo-terminal's device /dev/pts/N exists only while that side is
+// open. When several processes hold it (inherited), the lowest process id.
+struct TerminalServer {
+  pid_t Pid = 0;
+  std::string Program;
+};
+
+// Who serves the pseudo-terminal `terminal` (the device number of /dev/pts/N), as far as `proc`
+// shows it: the user's own processes, every process when run as root. Nothing when `terminal` is
+// no pseudo-terminal or no process in sight holds its other side. Like the look of TerminalUsers,
+// a process that ends or cannot be read meanwhile is skipped; nothing of it throws.
+std::optional<TerminalServer> PseudoTerminalServer(dev_t terminal, const std::string& proc = "/proc");
 
 }  // namespace travon

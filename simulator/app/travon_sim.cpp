@@ -7,11 +7,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -19,7 +21,9 @@
 #include <system_error>
 #include <vector>
 
+#include "bus/device_number.h"
 #include "bus/simulator_links.h"
+#include "bus/terminal_users.h"
 #include "core/main_thread.h"
 #include "core/runtime_folder.h"
 #include "simulator/card_simulator.h"
@@ -107,17 +111,40 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   return true;
 }
 
-// Links the terminal at `link`, replacing an old link (never another kind of file). The link
-// goes with the simulator, unless another simulator has linked its own terminal there meanwhile.
-bool MakeLink(CardSimulator& simulator, const std::string& link, std::string& error) {
-  std::error_code ec;
-  const fs::path path(link);
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (fs::exists(status) && !fs::is_symlink(status)) {
-    error = link + " exists and is not a link; it is left alone";
-    return false;
+// Why `link` is not this simulator's to take; empty when it is: nothing is there, or a link that
+// leads to nothing (left by a simulator that was killed) or to this simulator's own terminal. A
+// link that leads to something that exists stays: a pseudo-terminal exists only while the program
+// that serves it runs, whatever runtime folder that program sees.
+std::string LinkRefusal(const std::string& link, const std::string& own_terminal) {
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) != 0) {
+    return errno == ENOENT ? std::string() : "cannot look at " + link + ": " + std::strerror(errno);
   }
+  if (!S_ISLNK(st.st_mode)) return link + " exists and is not a link; it is left alone";
+  if (::stat(link.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return {};
+    return "cannot tell where " + link + " leads: " + std::strerror(errno) + "; start this one with another --link";
+  }
+  struct stat own {};
+  if (S_ISCHR(st.st_mode) && ::stat(own_terminal.c_str(), &own) == 0 && st.st_rdev == own.st_rdev) return {};
+  std::error_code ec;
+  fs::path target = fs::canonical(link, ec);
+  if (ec) target = fs::read_symlink(link, ec);
+  const std::string ended = "start this one with another --link, or remove " + link +
+                            " if a simulator that has ended left it there";
+  if (!S_ISCHR(st.st_mode) || !travon::IsPseudoTerminal(st.st_rdev)) {
+    return link + " leads to " + target.string() + ", which exists; " + ended;
+  }
+  const std::optional<travon::TerminalServer> server = travon::PseudoTerminalServer(st.st_rdev);
+  if (!server) return link + " leads to " + target.string() + ", a terminal that is still served; " + ended;
+  return link + " leads to " + target.string() + ", a terminal that " + server->Program + " (pid " +
+         std::to_string(server->Pid) + ") serves; " +
+         (server->Program == "TravonSim" ? std::string("start this one with another --link") : ended);
+}
+
+// Links the terminal at `link`, replacing a link that leads to nothing. The link goes with the
+// simulator, unless another simulator has linked its own terminal there meanwhile.
+bool MakeLink(CardSimulator& simulator, const std::string& link, std::string& error) {
   try {
     simulator.LinkAt(link);
   } catch (const fs::filesystem_error& e) {
@@ -162,24 +189,38 @@ int main(int argc, char** argv) {
     console.AddCard(named.Address, CanonicalCardClass(named.ClassName), card);
     served += (served.empty() ? "" : ", ") + CanonicalCardClass(named.ClassName) + " " + AddressText(named.Address);
   }
-  // The link is checked, made and registered under the runtime folder's lock: a link that leads to
-  // a running simulator's terminal stays that simulator's.
+  // The link is checked, made and registered under the lock of its folder: a link that leads to a
+  // running simulator's terminal stays that simulator's, whatever runtime folder either sees.
   const std::string runtime = travon::UserRuntimeFolder();
   std::string problem = travon::MakeRuntimeFolder(runtime);
-  std::optional<travon::SimulatorFolderLock> folder_lock;
-  if (problem.empty()) {
-    try {
-      folder_lock.emplace(runtime);
-    } catch (const std::runtime_error& e) {
-      problem = e.what();
-    }
+  {
+    std::error_code ec;
+    const fs::path parent = fs::path(options.Link).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
   }
-  if (folder_lock) {
+  std::optional<travon::SimulatorLinkLock> link_lock;
+  try {
+    link_lock.emplace(options.Link, [](const std::string& folder) {
+      std::fprintf(stderr,
+                   "TravonSim: waiting for %s, which another program holds locked (a simulator that takes its "
+                   "link there)\n",
+                   folder.c_str());
+    });
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "TravonSim: cannot take %s: %s; start this one again, or with another --link\n",
+                 options.Link.c_str(), e.what());
+    return 1;
+  }
+  if (problem.empty()) {
     if (const std::optional<travon::RunningSimulator> other = travon::SimulatorAt(runtime, options.Link)) {
       std::fprintf(stderr, "TravonSim: %s is the link of the simulator that runs as pid %d; start this one with another --link\n",
                    options.Link.c_str(), static_cast<int>(other->Pid));
       return 1;
     }
+  }
+  if (const std::string refusal = LinkRefusal(options.Link, simulator.PortName()); !refusal.empty()) {
+    std::fprintf(stderr, "TravonSim: %s\n", refusal.c_str());
+    return 1;
   }
   if (!MakeLink(simulator, options.Link, error)) {
     std::fprintf(stderr, "TravonSim: %s\n", error.c_str());
@@ -194,7 +235,7 @@ int main(int argc, char** argv) {
       problem = e.what();
     }
   }
-  folder_lock.reset();
+  link_lock.reset();
   if (!problem.empty()) {
     // Unregistered, its terminal counts as one that another program (this one) holds open.
     std::fprintf(stderr, "TravonSim: the programs will neither offer nor open %s: %s\n", options.Link.c_str(),

@@ -6,12 +6,14 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "bus/device_number.h"
@@ -19,6 +21,7 @@
 #include "bus/terminal_users.h"
 #include "tests/bus/bus_test_helpers.h"
 #include "tests/support/card_simulator.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace travon::test {
@@ -142,6 +145,20 @@ TEST_F(ComPortTest, APortOnAPseudoTerminalLeavesNoFlagBehind) {
     EXPECT_EQ(exclusive(), 0);
   }
   ::close(other);
+}
+
+// A program that the port's process starts (a helper, a browser for the manual) gets no descriptor
+// of the port: it would keep the terminal open, and its advisory lock held, after the port closed.
+TEST_F(ComPortTest, AProgramStartedWhileThePortIsOpenHoldsNoDescriptorOfIt) {
+  port.Open();
+  ASSERT_TRUE(port.IsOpen());
+  ChildProcess child("/bin/ls", {"-l", "/proc/self/fd/"});
+  const std::optional<int> status = child.WaitForEnd(kWaitBound);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << child.Errors();
+  EXPECT_NE(child.Output().find(" 0 -> /dev/null\n"), std::string::npos) << "no descriptors listed:\n"
+                                                                        << child.Output();
+  EXPECT_EQ(child.Output().find(" -> " + sim.PortName() + "\n"), std::string::npos) << child.Output();
+  port.Close();
 }
 
 TEST(DeviceNumber, OnlyTheTerminalSideOfAPseudoTerminalCountsAsOne) {

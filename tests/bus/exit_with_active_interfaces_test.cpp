@@ -1,7 +1,10 @@
 // A process that ends through exit() while its interfaces are on and busy ends at once, even when
-// its bus threads and ports' event threads wait to hand work to a main thread that runs no more.
+// its bus threads and ports' event threads wait to hand work to a main thread that runs no more,
+// and leaves its terminals open to the next program.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The next program that opens a terminal, as a user for whom an exclusive flag (TIOCEXCL) left on
+// it counts: the test's own user, or nobody when the test runs as root (root passes the flag).
+// Empty when the terminal opens; otherwise why not.
+class NextOpen {
+ public:
+  explicit NextOpen(const std::vector<std::string>& terminals) {
+    if (::getuid() != 0) return;
+    as_.uid = 65534;
+    as_.gid = 65534;
+    for (const std::string& terminal : terminals) ::chmod(terminal.c_str(), 0666);
+  }
+  std::string Refusal(const std::string& terminal) const {
+    ChildProcess shell("/bin/sh", {"-c", "exec 3<>\"$1\"", "sh", terminal}, as_);
+    const std::optional<int> status = shell.WaitForEnd(kWaitBound);
+    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
+    return "status " + (status ? std::to_string(*status) : std::string("none")) + ": " + shell.Errors();
+  }
+
+ private:
+  ChildOptions as_;
+};
+
 TEST(ExitWithActiveInterfaces, EveryExitEndsTheProcess) {
   CardSimulator sims[2];
   // The child opens terminals that this process serves: registered as a simulator's, they are
@@ -35,6 +60,7 @@ TEST(ExitWithActiveInterfaces, EveryExitEndsTheProcess) {
     sim.SetCard(0x21, std::make_shared<SimulatedIfcPorts>());
     served.push_back(std::make_unique<SimulatorRegistration>(runtime, sim.PortName(), sim.PortName()));
   }
+  const NextOpen next({sims[0].PortName(), sims[1].PortName()});
   Clock::duration slowest{};
   for (int i = 0; i < 30; ++i) {
     // Every other run waits until all threads wait for the main thread before it calls exit().
@@ -52,6 +78,9 @@ TEST(ExitWithActiveInterfaces, EveryExitEndsTheProcess) {
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0)
                                     << ": " << child.Errors();
     EXPECT_EQ(WEXITSTATUS(*status), 0) << child.Errors();
+    for (const CardSimulator& sim : sims) {
+      EXPECT_EQ(next.Refusal(sim.PortName()), "") << "the ended program left its terminal locked";
+    }
   }
   RecordProperty("slowest_exit_ms",
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));

@@ -144,17 +144,18 @@ TEST_F(PortInUseTest, ATerminalIsFreeAgainWhenItsUserEnds) {
 }
 
 // A process the look cannot read (it ended between the open and the read of its entry) is no user
-// of any port: the listing, the open check and the port go on, and the other processes still count.
+// of any port: the listing, the open check and the port go on, and the other processes still count,
+// whether the look meets them before or after the ones it cannot read.
 TEST_F(PortInUseTest, AProcessThatCannotBeReadIsNoUserAndTheLookGoesOn) {
   PseudoTerminal shell, free_line;
   Device("ttyUSB0", shell.Name());
   Device("ttyUSB1", free_line.Name());
   const FakeProcFolder proc(root / "proc");
-  proc.AddUnreadable(4242);
-  proc.AddProcess(4343, "login sh", shell.Name());  // a shell on the test's terminal
+  const pid_t shell_pid = proc.AmongUnreadable({4240, 4241, 4242, 4243, 4244});
+  proc.AddProcess(shell_pid, "login sh", shell.Name());  // a shell on the test's terminal
   SerialPortFolders folders = Folders();
   folders.Proc = proc.Path();
-  const std::string refusal = shell.Name() + " is in use by login sh (pid 4343)";
+  const std::string refusal = shell.Name() + " is in use by login sh (pid " + std::to_string(shell_pid) + ")";
 
   std::vector<std::string> offered;
   EXPECT_EQ(EnumSerialPorts(&offered, folders), 1);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -126,6 +127,26 @@ TEST_F(SimulatorLinksTest, AFolderThatIsNotTheUsersOwnIsNeitherReadNorUsed) {
     ASSERT_EQ(::chown(runtime.c_str(), 0, 0), 0);
   }
   EXPECT_EQ(RunningSimulatorLinks(runtime).size(), 1u);
+}
+
+// The lock a simulator holds on its link's folder while it takes the link: while another program
+// holds it, the simulator is told once and waits; past the bound it gives up with the reason.
+TEST_F(SimulatorLinksTest, TheLinksFolderIsTakenInTurnAndAHeldLockEndsTheWait) {
+  std::vector<std::string> told;
+  const auto waiting = [&](const std::string& folder) { told.push_back(folder); };
+  {
+    const SimulatorLinkLock first(link, waiting);
+    try {
+      const SimulatorLinkLock second(link, waiting, std::chrono::milliseconds(50));
+      ADD_FAILURE() << "taken while held";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), root.Path() + " stays locked by another program");
+    }
+    EXPECT_EQ(told, std::vector<std::string>{root.Path()});
+  }
+  told.clear();
+  const SimulatorLinkLock again(link, waiting, std::chrono::milliseconds(50));
+  EXPECT_TRUE(told.empty()) << "free again once the holder let go";
 }
 
 }  // namespace

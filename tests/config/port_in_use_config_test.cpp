@@ -136,7 +136,9 @@ TEST(UnreadableProcessConfigTest, TravonConfigFillsItsTreeAndListWhileAProcessCa
   second.SetCard(0x30, std::make_shared<test::SimulatedVex02>());
   test::PseudoTerminal shell;
   const test::FakeProcFolder proc(folder / "proc");
-  proc.AddUnreadable(4242);
+  // The program that will hold the model's port is met among processes that cannot be read; its
+  // entry stays empty (unreadable as well) until it starts.
+  const pid_t monitor = proc.AmongUnreadable({4240, 4241, 4242, 4243, 4244});
   proc.AddProcess(4343, "login sh", shell.Name());
   folder.Write("Modell1/Modell1.INI", ModelOnPort(first.PortName()));
   folder.Write("M.INI", ModelOnPort(second.PortName()));
@@ -171,15 +173,16 @@ TEST(UnreadableProcessConfigTest, TravonConfigFillsItsTreeAndListWhileAProcessCa
   // "Connect" opens the port with the same look: refused while a program uses the terminal,
   // connected once it has gone; the card then answers the test box.
   ASSERT_TRUE(window->chbConnect->isEnabled());
-  proc.AddProcess(4444, "minicom", second.PortName());
+  proc.AddProcess(monitor, "minicom", second.PortName());
   dialogs.script.messages.clear();
   window->chbConnect->setFocus();
   QTest::keyClick(window->chbConnect, Qt::Key_Space);
   EXPECT_FALSE(window->ModuleList().GetInterface(0)->GetActive());
   ASSERT_EQ(dialogs.script.messages.size(), 1u);
   EXPECT_EQ(dialogs.script.messages[0], "Die Schnittstelle " + second.PortName() + " lässt sich nicht öffnen: " +
-                                            second.PortName() + " is in use by minicom (pid 4444).");
-  proc.Remove(4444);
+                                            second.PortName() + " is in use by minicom (pid " +
+                                            std::to_string(monitor) + ").");
+  proc.Remove(monitor);
   QTest::keyClick(window->chbConnect, Qt::Key_Space);
   ASSERT_TRUE(window->ModuleList().GetInterface(0)->GetActive());
   window->edSenden->selectAll();

@@ -96,8 +96,8 @@ TEST(PortInUseWindowTest, TravonMainConnectsWhileAProcessCannotBeRead) {
   model.AddInterface(shell.Name(), {{"TIFCPORTS", 0x21}});
   model.Write();
   const test::FakeProcFolder proc(model.Folder() / "proc");
-  proc.AddUnreadable(4242);
-  proc.AddProcess(4343, "login sh", shell.Name());
+  const pid_t shell_pid = proc.AmongUnreadable({4240, 4241, 4242, 4243, 4244});
+  proc.AddProcess(shell_pid, "login sh", shell.Name());
 
   {
     const std::unique_ptr<TfrmQuarnel> window = ShowWithModel(dialogs, model.IniPath());
@@ -112,7 +112,8 @@ TEST(PortInUseWindowTest, TravonMainConnectsWhileAProcessCannotBeRead) {
     EXPECT_FALSE(window->ModulsList().GetInterface(1)->GetActive());
     EXPECT_TRUE(sim.WaitForFrames(1)) << "the card on the free terminal is polled";
     const std::string log = window->Memo1->toPlainText().toStdString();
-    EXPECT_NE(log.find(shell.Name() + " is in use by login sh (pid 4343)"), std::string::npos) << log;
+    const std::string refusal = shell.Name() + " is in use by login sh (pid " + std::to_string(shell_pid) + ")";
+    EXPECT_NE(log.find(refusal), std::string::npos) << log;
     EXPECT_EQ(log.find("error reading"), std::string::npos) << log;
   }
   EXPECT_EQ(shell.Written(), "");

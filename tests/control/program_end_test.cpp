@@ -114,6 +114,10 @@ TEST_F(ProgramEndTest, NoEndOfTravonMainKeepsTheNextProgramOffTheSimulator) {
     const std::optional<int> status = next.WaitForEnd(kBound);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << next.Errors();
     EXPECT_NE(next.Output().find("offered " + link_ + "\n"), std::string::npos) << next.Output();
+    // Ended, not killed: a killed simulator's link would lead to whatever terminal gets its number
+    // next, and the next simulator would rightly refuse to take it over.
+    sim.Signal(SIGTERM);
+    EXPECT_TRUE(sim.WaitForEnd(kBound).has_value());
   }
 }
 

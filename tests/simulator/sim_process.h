@@ -28,41 +28,19 @@ using namespace std::chrono_literals;
 // TravonSim as a child process with its input and output on pipes. Its runtime folder (where it
 // registers its link) lies below `runtime_base`, by default below the test program's own
 // XDG_RUNTIME_DIR, where the ports this process opens look for running simulators; a test never
-// touches the user's.
+// touches the user's. Started with NoRuntimeDir, it runs without XDG_RUNTIME_DIR, as from a shell
+// that has none; its runtime folder is then /tmp/travon-<uid>.
 class SimProcess {
  public:
+  struct NoRuntimeDir {};
+
   explicit SimProcess(const std::vector<std::string>& args, const std::string& runtime_base = {})
       : runtime_base_(!runtime_base.empty()             ? runtime_base
                       : std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR")
                                                                   : own_base_.Path()) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    // Made before the fork: the child only redirects and executes.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::string(*entry).rfind("XDG_RUNTIME_DIR=", 0) != 0) environment.emplace_back(*entry);
-    }
-    environment.push_back("XDG_RUNTIME_DIR=" + runtime_base_);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(TRAVON_SIM_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::dup2(out[1], 2);
-      ::execve(TRAVON_SIM_PATH, argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = out[0];
-    ::fcntl(output_, F_SETFL, O_NONBLOCK);
+    Start(args, true);
   }
+  SimProcess(const std::vector<std::string>& args, NoRuntimeDir) : runtime_base_("/tmp") { Start(args, false); }
   ~SimProcess() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
@@ -84,15 +62,26 @@ class SimProcess {
     input_ = -1;
   }
   // Reads the output until it holds `text`, running the main thread's jobs meanwhile.
-  bool WaitForOutput(const std::string& text) {
-    return WaitRunningJobs(
+  bool WaitForOutput(const std::string& text) { return !WaitForOneOf({text}).empty(); }
+  // Reads the output until it holds one of `texts`: the first of them it holds; empty when none
+  // came in time.
+  std::string WaitForOneOf(const std::vector<std::string>& texts) {
+    std::string found;
+    WaitRunningJobs(
         [&] {
           char buffer[1024];
           ssize_t n;
           while ((n = ::read(output_, buffer, sizeof buffer)) > 0) output_text_.append(buffer, static_cast<size_t>(n));
-          return output_text_.find(text) != std::string::npos;
+          for (const std::string& text : texts) {
+            if (output_text_.find(text) != std::string::npos) {
+              found = text;
+              return true;
+            }
+          }
+          return false;
         },
         std::chrono::steady_clock::now() + 10s);
+    return found;
   }
   // Waits for the end of the process; its exit status, or -1 when it did not end in time.
   int WaitForExit() {
@@ -120,6 +109,36 @@ class SimProcess {
   std::string RuntimeFolder() const { return runtime_base_ + "/travon-" + std::to_string(::getuid()); }
 
  private:
+  void Start(const std::vector<std::string>& args, bool runtime_dir) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    // Made before the fork: the child only redirects and executes.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::string(*entry).rfind("XDG_RUNTIME_DIR=", 0) != 0) environment.emplace_back(*entry);
+    }
+    if (runtime_dir) environment.push_back("XDG_RUNTIME_DIR=" + runtime_base_);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(TRAVON_SIM_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      ::execve(TRAVON_SIM_PATH, argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    ::fcntl(output_, F_SETFL, O_NONBLOCK);
+  }
+
   test::TempFolder own_base_;
   std::string runtime_base_;
   pid_t pid_ = -1;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,22 +14,29 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "bus/com_port.h"
+#include "bus/device_number.h"
 #include "bus/dun01.h"
 #include "bus/moduls_list.h"
 #include "bus/rs485_ifc.h"
+#include "bus/simulator_links.h"
 #include "bus/terminal_users.h"
 #include "core/main_thread.h"
 #include "tests/support/card_simulator.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_log.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/terminal_user.h"
 #include "tests/simulator/sim_process.h"
 
 namespace travon {
@@ -181,12 +189,210 @@ TEST(TravonSimTest, TheLinkOfARunningSimulatorIsNotTakenOver) {
   EXPECT_EQ(offered, std::vector<std::string>{link});
   EXPECT_TRUE(SerialPortOpens(link, TerminalUsers(ports))) << "a simulator's own terminal is no terminal in use";
 
+  // A program connected to the simulator keeps the terminal's number taken after the kill, so
+  // that no other program's new terminal gets it and the link leads to nothing.
+  const int connected = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(connected, 0);
   first.Kill();
+  EXPECT_FALSE(fs::exists(link));
   SimProcess third({"--link", link, "--card", "Vex02:0x30"});
   ASSERT_TRUE(third.WaitForOutput("TVex02 $30 on " + link)) << third.Output();
+  ::close(connected);
   offered.clear();
   EnumSerialPorts(&offered, ports);
   EXPECT_EQ(offered, std::vector<std::string>{link});
+}
+
+// One user reaches the machine from shells that see different runtime folders (XDG_RUNTIME_DIR set
+// in one, unset or another in the other). A simulator started on the link of one that runs in
+// another runtime folder is refused, whichever starts first, naming the terminal and the simulator
+// that serves it; the first one's link and registration stay. Once the first has been killed its
+// link leads to nothing and is taken over.
+TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
+  test::TempFolder folder, base1, base2;
+  // Without XDG_RUNTIME_DIR the runtime folder is /tmp/travon-<uid>. Where that exists it is the
+  // user's own, which a test leaves alone; otherwise the test makes it and removes it again.
+  const std::string unset_folder = "/tmp/travon-" + std::to_string(::getuid());
+  const bool unset_tried = !fs::exists(fs::symlink_status(unset_folder));
+  struct Removed {
+    const bool made;
+    const std::string folder;
+    ~Removed() {
+      std::error_code ec;
+      if (made) fs::remove_all(folder, ec);
+    }
+  } removed{unset_tried, unset_folder};
+  struct Case {
+    const char* name;
+    std::optional<std::string> first, second;  // the base of each one's runtime folder; none: unset
+  };
+  std::vector<Case> cases{{"two runtime folders", base1.Path(), base2.Path()},
+                          {"the other way round", base2.Path(), base1.Path()}};
+  if (unset_tried) {
+    cases.push_back({"the first with XDG_RUNTIME_DIR, the second without", base1.Path(), std::nullopt});
+    cases.push_back({"the first without XDG_RUNTIME_DIR, the second with", std::nullopt, base1.Path()});
+  } else {
+    std::cout << "[ NOTE ] " << unset_folder << " exists: the simulators run with XDG_RUNTIME_DIR only\n";
+  }
+  const auto start = [](const std::optional<std::string>& base, const std::vector<std::string>& args) {
+    return base ? std::make_unique<SimProcess>(args, *base)
+                : std::make_unique<SimProcess>(args, SimProcess::NoRuntimeDir{});
+  };
+  const auto registered = [](const SimProcess& sim) {
+    std::vector<std::string> entries;
+    for (const RunningSimulator& s : RunningSimulators(sim.RuntimeFolder())) {
+      entries.push_back(s.Link + " " + DeviceNumberText(s.Device) + " " + std::to_string(s.Pid));
+    }
+    return entries;
+  };
+  const std::string link = folder / "sim.bus";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<SimProcess> first = start(c.first, {"--link", link, "--card", "Dun01:0x20"});
+    ASSERT_TRUE(first->WaitForOutput("TDun01 $20 on " + link)) << first->Output();
+    const fs::path terminal = fs::read_symlink(link);
+    const std::vector<std::string> entries = registered(*first);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].substr(entries[0].rfind(' ') + 1), std::to_string(first->Pid()));
+    {
+      const std::unique_ptr<SimProcess> second = start(c.second, {"--link", link, "--card", "Vex02:0x30"});
+      EXPECT_EQ(second->WaitForExit(), 1);
+      EXPECT_TRUE(second->WaitForOutput("TravonSim: " + link + " leads to " + terminal.string() +
+                                        ", a terminal that TravonSim (pid " + std::to_string(first->Pid()) +
+                                        ") serves; start this one with another --link\n"))
+          << second->Output();
+      EXPECT_TRUE(registered(*second).empty()) << "the refused one registered nothing";
+    }
+    EXPECT_EQ(fs::read_symlink(link), terminal) << "the first one's link stays";
+    EXPECT_EQ(registered(*first), entries) << "and so does its registration";
+    std::vector<std::string> offered;
+    EnumSerialPorts(&offered, SerialPortFolders{folder / "sys", folder / "dev", first->RuntimeFolder()});
+    EXPECT_EQ(offered, std::vector<std::string>{link});
+
+    // A program connected to the first keeps its terminal's number taken after the kill, so that
+    // no other program's new terminal gets it: the link then leads to nothing.
+    const int connected = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(connected, 0);
+    first->Kill();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(link));
+    const std::unique_ptr<SimProcess> next = start(c.second, {"--link", link, "--card", "Vex02:0x30"});
+    const bool took = next->WaitForOutput("TVex02 $30 on " + link);
+    ::close(connected);
+    ASSERT_TRUE(took) << next->Output();
+    EXPECT_NE(fs::read_symlink(link), terminal);
+    EXPECT_EQ(registered(*next).size(), 1u);
+    next->Signal(SIGTERM);
+    EXPECT_EQ(next->WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "it took the link and removed it at its end";
+  }
+}
+
+// Two simulators that start at the same moment from different runtime folders with one link take
+// turns: each checks and makes the link holding its folder's lock. While the test holds that lock,
+// a simulator waits and says so; meanwhile the link is made (as by another simulator holding the
+// lock), so once it may go on it finds the link served and refuses. Started all at once, only one
+// simulator takes the link.
+TEST(TravonSimTest, SimulatorsThatStartAtOnceWithOneLinkTakeTurns) {
+  test::TempFolder folder, base1, base2, base3, base4;
+  const std::string link = folder / "sim.bus";
+  {
+    test::PseudoTerminal served;
+    std::string program;
+    std::getline(std::ifstream("/proc/self/comm"), program);
+    struct FolderLock {
+      int fd;
+      ~FolderLock() { ::close(fd); }
+    } held{::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_GE(held.fd, 0);
+    ASSERT_EQ(::flock(held.fd, LOCK_EX), 0);
+    SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, base1.Path());
+    ASSERT_TRUE(sim.WaitForOutput("TravonSim: waiting for " + folder.Path() +
+                                  ", which another program holds locked (a simulator that takes its link there)\n"))
+        << "it went on while its link's folder was locked: " << sim.Output();
+    fs::create_symlink(served.Name(), link);
+    ASSERT_EQ(::flock(held.fd, LOCK_UN), 0);
+    EXPECT_EQ(sim.WaitForExit(), 1);
+    EXPECT_TRUE(sim.WaitForOutput("TravonSim: " + link + " leads to " + served.Name() + ", a terminal that " + program +
+                                  " (pid " + std::to_string(::getpid()) + ") serves; "))
+        << sim.Output();
+    EXPECT_EQ(fs::read_symlink(link), served.Name());
+    fs::remove(link);
+  }
+  std::vector<std::unique_ptr<SimProcess>> sims;
+  for (const test::TempFolder* base : {&base1, &base2, &base3, &base4}) {
+    sims.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--link", link, "--card", "Dun01:0x20"},
+                                                base->Path()));
+  }
+  int serving = 0;
+  for (const std::unique_ptr<SimProcess>& sim : sims) {
+    const std::string serves = "TDun01 $20 on " + link;
+    const std::string outcome = sim->WaitForOneOf({serves, " serves; start this one with another --link\n"});
+    ASSERT_FALSE(outcome.empty()) << sim->Output();
+    if (outcome != serves) continue;
+    ++serving;
+    const std::string terminal = sim->Output().substr(sim->Output().find(" (/dev/") + 2);
+    EXPECT_EQ(fs::read_symlink(link).string(), terminal.substr(0, terminal.find(')')));
+  }
+  EXPECT_EQ(serving, 1);
+}
+
+// Nor is a link replaced that leads to something else that exists: a terminal another program
+// serves (a simulator that left the link was killed, and its terminal's number went to that
+// program), or any other file. The refusal says how to go on.
+TEST(TravonSimTest, ALinkToAnotherProgramsTerminalOrToAFileStays) {
+  test::TempFolder folder;
+  test::PseudoTerminal served;  // this test program serves it
+  std::string program;
+  std::getline(std::ifstream("/proc/self/comm"), program);
+  folder.Write("file", "keep");
+  const std::string link = folder / "sim.bus";
+  const std::string go_on = "start this one with another --link, or remove " + link +
+                            " if a simulator that has ended left it there\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {served.Name(), link + " leads to " + served.Name() + ", a terminal that " + program + " (pid " +
+                          std::to_string(::getpid()) + ") serves; " + go_on},
+      {"/dev/null", link + " leads to /dev/null, which exists; " + go_on},
+      {folder / "file", link + " leads to " + folder / "file" + ", which exists; " + go_on},
+  };
+  for (const auto& [target, refusal] : cases) {
+    SCOPED_TRACE(target);
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    SimProcess sim({"--link", link, "--card", "Dun01:0x20"});
+    EXPECT_EQ(sim.WaitForExit(), 1);
+    EXPECT_TRUE(sim.WaitForOutput("TravonSim: " + refusal)) << sim.Output();
+    EXPECT_EQ(fs::read_symlink(link), target);
+  }
+  EXPECT_EQ(folder.Read("file"), "keep");
+}
+
+// A simulator that cannot see who serves the terminal (another user's program) still refuses it.
+TEST(TravonSimTest, ATerminalServedOutOfSightStaysServed) {
+  if (::getuid() != 0) {
+    GTEST_SKIP() << "needs root: the simulator runs as nobody, who cannot see this test's descriptors";
+  }
+  test::TempFolder folder;
+  test::PseudoTerminal served;
+  const uid_t nobody = 65534;
+  fs::create_directory(folder / "run");
+  ASSERT_EQ(::chown(folder.Path().c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chown((folder / "run").c_str(), nobody, nobody), 0);
+  fs::permissions(folder / "run", fs::perms::owner_all);
+  const std::string link = folder / "sim.bus";
+  fs::create_symlink(served.Name(), link);
+  test::ChildOptions as_nobody{nobody, nobody, {"XDG_RUNTIME_DIR=" + folder / "run"}};
+  test::ChildProcess sim(TRAVON_SIM_PATH, {"--link", link, "--card", "Dun01:0x20"}, as_nobody);
+  const std::optional<int> status = sim.WaitForEnd(10s);
+  ASSERT_TRUE(status.has_value());
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) >= 126) {
+    GTEST_SKIP() << TRAVON_SIM_PATH << " cannot be run by nobody (its folders must be open to that user)";
+  }
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_EQ(sim.Errors(), "TravonSim: " + link + " leads to " + served.Name() +
+                              ", a terminal that is still served; start this one with another --link, or remove " +
+                              link + " if a simulator that has ended left it there\n");
+  EXPECT_EQ(fs::read_symlink(link), served.Name());
 }
 
 // The usage is asked for on standard output and succeeds; after a wrong command line it goes to
