@@ -25,4 +25,13 @@ std::string PermissionAdvice(const struct stat& device);
 // The mode as ls shows it: "crw-rw----".
 std::string ModeText(mode_t mode);
 
+// A port that the user may not open, as the port list reports it: the name it goes by, the device
+// behind it (a link, an alias and the node are one device) and the advice for that device.
+struct PermissionRefusal {
+  std::string Port;
+  dev_t Device = 0;
+  std::string Advice;
+  bool operator==(const PermissionRefusal&) const = default;
+};
+
 }  // namespace travon

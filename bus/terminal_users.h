@@ -18,9 +18,11 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "bus/permission_advice.h"
 #include "bus/port_folders.h"
 
 namespace travon {
@@ -55,5 +57,9 @@ class TerminalUsers {
 // why not: the system's text, or the refusal, as
 // "/tmp/travon.bus (/dev/pts/3) is in use by bash (pid 4711)".
 int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why);
+// The same; when the system refuses the open for permission, `refused` receives the path, the
+// device and the advice for it (PermissionAdvice), and is empty otherwise.
+int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why,
+                       std::optional<PermissionRefusal>& refused);
 
 }  // namespace travon
