@@ -3,9 +3,12 @@
 // devices that share it, a numbered run by its first and last. The model's own port is named as
 // the model names it, and a device is named once however many names lead to it. "Connect" on a
 // port that the user may no longer open says the same. The window runs in a process of its own as
-// a user outside the devices' group; as root the test makes the devices from pseudo-terminals
-// (root:dialout 0660, root:root 0600) and runs the window as nobody.
+// a user outside the devices' group. As root the test makes the devices from pseudo-terminals
+// (root:dialout 0660, root:root 0600) and runs the window as nobody; as a normal user it shows the
+// window devices of the machine with those rights that the user may not open (a PC's serial ports
+// to a user outside dialout), and skips where the machine has none.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,20 +17,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bus/terminal_users.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/terminal_user.h"
 
 namespace travon {
 namespace {
@@ -48,6 +54,32 @@ std::string ModelOnPorts(const std::vector<std::string>& ports) {
   return ini;
 }
 
+// A pseudo-terminal of which the test holds only the other side: its terminal side lives as long
+// as the object, and no process holds that open (the test's own would count as a program that uses
+// it when the window runs as the same user).
+class Terminal {
+ public:
+  Terminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::array<char, 128> name{};
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+        ::ptsname_r(master_, name.data(), name.size()) != 0) {
+      if (master_ >= 0) ::close(master_);
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    name_ = name.data();
+  }
+  ~Terminal() { ::close(master_); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  int master_ = -1;
+  std::string name_;
+};
+
 // Hands the folder and everything in it to the user.
 bool HandOver(const fs::path& folder, uid_t uid, gid_t gid) {
   if (::chown(folder.c_str(), uid, gid) != 0) return false;
@@ -65,8 +97,8 @@ void Repoint(const std::string& link, const std::string& target) {
   fs::rename(link + ".new", link);
 }
 
-// The log pane's lines and the message boxes a step of the window's child reported, without the
-// date and time that come before an error's text.
+// What the window's child reported before the line of a step: the log pane's new lines without the
+// date and time that come before an error's text, the message boxes, the port selector.
 struct Step {
   std::vector<std::string> Log;
   std::vector<std::string> Messages;
@@ -74,36 +106,31 @@ struct Step {
   std::string Selected;
 };
 
-Step StepBefore(const std::string& output, const std::string& step_line) {
+// The child's steps by their lines ("activated", "opened", "not connected" ...).
+std::map<std::string, Step> Steps(const std::string& output) {
+  std::map<std::string, Step> steps;
   Step step;
-  std::size_t start = 0;
-  const std::size_t end = output.find(step_line + "\n");
-  // The step begins after the line of the step before.
-  for (const char* before : {"activated\n", "opened\n"}) {
-    const std::size_t at = output.find(before);
-    if (at != std::string::npos && at < end && at + std::string(before).size() > start) {
-      start = at + std::string(before).size();
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto value = [&](const std::string& prefix) -> std::optional<std::string> {
+      if (line.rfind(prefix, 0) != 0) return std::nullopt;
+      return line.substr(prefix.size());
+    };
+    if (const auto log = value("log: ")) {
+      const std::size_t stamp = log->find("| ");
+      step.Log.push_back(stamp == std::string::npos ? *log : log->substr(stamp + 2));
+    } else if (const auto message = value("message: ")) {
+      step.Messages.push_back(*message);
+    } else if (const auto port = value("port: ")) {
+      step.Ports.push_back(*port);
+    } else if (const auto selected = value("selected: ")) {
+      step.Selected = *selected;
+    } else {
+      steps[line] = std::move(step);
+      step = Step();
     }
   }
-  std::size_t line_start = start;
-  while (line_start < end) {
-    const std::size_t line_end = output.find('\n', line_start);
-    const std::string line = output.substr(line_start, line_end - line_start);
-    line_start = line_end + 1;
-    const auto after = [&](const std::string& prefix) { return line.substr(prefix.size()); };
-    if (line.rfind("log: ", 0) == 0) {
-      const std::string text = after("log: ");
-      const std::size_t stamp = text.find("| ");
-      step.Log.push_back(stamp == std::string::npos ? text : text.substr(stamp + 2));
-    } else if (line.rfind("message: ", 0) == 0) {
-      step.Messages.push_back(after("message: "));
-    } else if (line.rfind("port: ", 0) == 0) {
-      step.Ports.push_back(after("port: "));
-    } else if (line.rfind("selected: ", 0) == 0) {
-      step.Selected = after("selected: ");
-    }
-  }
-  return step;
+  return steps;
 }
 
 class PortPermissionConfigTest : public ::testing::Test {
@@ -149,7 +176,7 @@ class PortPermissionConfigTest : public ::testing::Test {
     if (dialout == nullptr) GTEST_SKIP() << "no group dialout to hand the devices to";
     group_ = dialout->gr_name;
     const auto made = [&](uid_t uid, gid_t gid, mode_t mode) {
-      terminals_.push_back(std::make_unique<test::PseudoTerminal>());
+      terminals_.push_back(std::make_unique<Terminal>());
       const std::string& name = terminals_.back()->Name();
       EXPECT_EQ(::chown(name.c_str(), uid, gid), 0) << name;
       EXPECT_EQ(::chmod(name.c_str(), mode), 0) << name;
@@ -157,7 +184,7 @@ class PortPermissionConfigTest : public ::testing::Test {
     };
     for (std::size_t i = 0; i < kGroupDevices; ++i) group_devices_.push_back(made(0, dialout->gr_gid, 0660));
     root_device_ = made(0, 0, 0600);
-    free_ = std::make_unique<test::PseudoTerminal>();
+    free_ = std::make_unique<Terminal>();
     ASSERT_EQ(::chown(free_->Name().c_str(), kNobody, kNobody), 0);
   }
 
@@ -198,7 +225,7 @@ class PortPermissionConfigTest : public ::testing::Test {
                    << " and " << of_root.size() << ". As root the test makes them from pseudo-terminals.";
     }
     root_device_ = of_root.front();
-    free_ = std::make_unique<test::PseudoTerminal>();
+    free_ = std::make_unique<Terminal>();
   }
 
   // A device of the kernel's tty class, as /sys/class/tty and /dev list it.
@@ -217,11 +244,11 @@ class PortPermissionConfigTest : public ::testing::Test {
   }
 
   test::TempFolder folder_;
-  std::vector<std::unique_ptr<test::PseudoTerminal>> terminals_;
+  std::vector<std::unique_ptr<Terminal>> terminals_;
   std::string group_;
   std::vector<std::string> group_devices_;  // only the group opens them
   std::string root_device_;                 // only root opens it
-  std::unique_ptr<test::PseudoTerminal> free_;  // the user opens it
+  std::unique_ptr<Terminal> free_;  // the user opens it
   const std::string free_link_ = folder_ / "home/free.bus";
   const std::string refused_link_ = folder_ / "home/refused.bus";
   const std::string root_link_ = folder_ / "home/usb.bus";
@@ -230,10 +257,16 @@ class PortPermissionConfigTest : public ::testing::Test {
 
 TEST_F(PortPermissionConfigTest, TheLogNamesEachDeviceTheUserMayNotOpenWithTheAdvice) {
   test::ChildProcess window(TRAVON_CONFIG_WINDOW_CHILD, {folder_.Path(), folder_ / "home/M.INI"}, as_);
+  ASSERT_TRUE(window.WaitForOutput("opened\n", kBound)) << window.Output() << window.Errors();
+  // The port that opened leads to root's device by the time "Connect" is pressed.
+  Repoint(free_link_, root_device_);
+  const std::optional<int> status = window.WaitForEnd(kBound);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << window.Output() << window.Errors();
+  std::map<std::string, Step> steps = Steps(window.Output());
+  ASSERT_EQ(steps.count("not connected"), 1u) << window.Output();
 
   // The first activation fills the list with the machine's devices alone: none opens.
-  ASSERT_TRUE(window.WaitForOutput("activated\n", kBound)) << window.Output() << window.Errors();
-  const Step first = StepBefore(window.Output(), "activated");
+  const Step& first = steps["activated"];
   EXPECT_EQ(first.Log, (std::vector<std::string>{
                            "Keine Berechtigung für die Schnittstellen " + Dev("ttyS0") + " bis " + Dev("ttyS3") + ": " +
                                GroupAdvice() + ".",
@@ -243,9 +276,8 @@ TEST_F(PortPermissionConfigTest, TheLogNamesEachDeviceTheUserMayNotOpenWithTheAd
   EXPECT_EQ(first.Messages, std::vector<std::string>{"kein Serielles Port vorhanden!"});
 
   // "Datei" > "Öffnen" loads the model: its own ports come first, by the model's names; the device
-  // that the model names as usb.bus is named once.
-  ASSERT_TRUE(window.WaitForOutput("opened\n", kBound)) << window.Output() << window.Errors();
-  const Step opened = StepBefore(window.Output(), "opened");
+  // that the model names usb.bus is named once.
+  const Step& opened = steps["opened"];
   EXPECT_EQ(opened.Log, (std::vector<std::string>{
                             "Keine Berechtigung für die Schnittstellen " + refused_link_ + ", " + Dev("ttyS0") +
                                 " bis " + Dev("ttyS3") + ": " + GroupAdvice() + ".",
@@ -256,21 +288,15 @@ TEST_F(PortPermissionConfigTest, TheLogNamesEachDeviceTheUserMayNotOpenWithTheAd
   EXPECT_EQ(opened.Ports, (std::vector<std::string>{"-KEIN-", free_link_}));
   EXPECT_EQ(opened.Selected, free_link_);
 
-  // The port that opened leads to root's device by the time "Connect" is pressed: the box gives
-  // that device's advice, which names no group.
-  Repoint(free_link_, root_device_);
-  ASSERT_TRUE(window.WaitForOutput("connected\n", kBound)) << window.Output() << window.Errors();
-  EXPECT_NE(window.Output().find("\nnot connected\n"), std::string::npos) << window.Output();
-  const Step connect = StepBefore(window.Output(), "not connected");
-  // The bus reports the refused open as it does in TravonMain, and the box explains it.
+  // "Connect" on the port that now leads to root's device: the bus reports the refused open as it
+  // does in TravonMain, and the box gives that device's advice, which names no group.
+  const Step& connect = steps["not connected"];
   EXPECT_EQ(connect.Log, (std::vector<std::string>{"TCOMPORT : cannot open " + free_link_,
                                                    "Permission denied; " + RootAdvice()}))
       << window.Output();
   EXPECT_EQ(connect.Messages, std::vector<std::string>{"Keine Berechtigung für die Schnittstelle " + free_link_ + ": " +
                                                        RootAdvice() + "."})
       << window.Output();
-  const std::optional<int> status = window.WaitForEnd(kBound);
-  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << window.Errors();
 }
 
 }  // namespace
