@@ -31,7 +31,6 @@ struct PermissionRefusal {
   std::string Port;
   dev_t Device = 0;
   std::string Advice;
-  bool operator==(const PermissionRefusal&) const = default;
 };
 
 }  // namespace travon
