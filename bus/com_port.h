@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/permission_advice.h"
 #include "bus/port_folders.h"
 #include "bus/serial_line.h"
 
@@ -126,7 +127,10 @@ std::string SerialDevicePath(const std::string& port);
 // Never a virtual console, tty, console, ptmx or a shell's pseudo-terminal.
 int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders = {});
 // The same with a look at the machine's processes already taken, which serves a whole listing.
-int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders, const TerminalUsers& users);
+// With `refused`, the devices left out because the system refuses to open them for permission are
+// appended there, each device once (by the first of its names), in the order of the list.
+int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders, const TerminalUsers& users,
+                    std::vector<PermissionRefusal>* refused = nullptr);
 // Whether the device opens as a terminal that no other program uses (what EnumSerialPorts offers).
 bool SerialPortOpens(const std::string& path, const TerminalUsers& users);
 

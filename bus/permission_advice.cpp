@@ -11,6 +11,7 @@ namespace {
 constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
 constexpr mode_t kOthersReadWrite = S_IROTH | S_IWOTH;
+constexpr const char* kTerminalGroup = "tty";  // the group of the users' terminals (/dev/pts/*, /dev/tty1 ...)
 
 std::string UserName(uid_t uid) {
   passwd entry {};
@@ -69,6 +70,11 @@ std::string PermissionAdvice(mode_t mode, gid_t group_id, const std::string& own
   const std::string change = "; an administrator must change that, for example with a udev rule";
   if ((mode & kOthersReadWrite) == kOthersReadWrite) {
     return "its mode lets everyone open it (" + listing + "), yet the system refuses it" + change;
+  }
+  // A terminal (group tty) that its owner may open is that user's login or terminal window: no
+  // rule of the administrator's is to change that.
+  if (group == kTerminalGroup && (mode & kOwnerReadWrite) == kOwnerReadWrite) {
+    return "it is a terminal of the user " + owner + " (" + listing + "); only that user may open it";
   }
   std::string who;
   if ((mode & kOwnerReadWrite) == kOwnerReadWrite) who = owner;

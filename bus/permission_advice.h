@@ -1,8 +1,9 @@
 #pragma once
 // What to tell a user who may not open a device. Joining a group helps only when that group may
-// read and write the device and is not root (membership of root is no advice to give); otherwise
-// the text says who may open it, with its mode, owner and group as ls shows them, and that an
-// administrator must change that.
+// read and write the device and is not root (membership of root is no advice to give). A terminal
+// of a user (group tty, opened by its owner: a login, a terminal window) is named as that user's.
+// Otherwise the text says who may open it, with its mode, owner and group as ls shows them, and
+// that an administrator must change that.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -15,6 +16,7 @@ namespace travon {
 //   "add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again"
 //   "only root may open it (crw------- root root); an administrator must change that, for
 //    example with a udev rule"
+//   "it is a terminal of the user alice (crw--w---- alice tty); only that user may open it"
 std::string PermissionAdvice(mode_t mode, gid_t group_id, const std::string& owner, const std::string& group);
 
 // The same from the device's stat data; owner and group by name, by number where they have none.
@@ -22,5 +24,13 @@ std::string PermissionAdvice(const struct stat& device);
 
 // The mode as ls shows it: "crw-rw----".
 std::string ModeText(mode_t mode);
+
+// A port that the user may not open, as the port list reports it: the name it goes by, the device
+// behind it (a link, an alias and the node are one device) and the advice for that device.
+struct PermissionRefusal {
+  std::string Port;
+  dev_t Device = 0;
+  std::string Advice;
+};
 
 }  // namespace travon

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "bus/com_port.h"
 #include "bus/simulator_links.h"
@@ -53,6 +55,11 @@ std::vector<std::string> Entries(const std::filesystem::path& folder, const std:
   }
   std::sort(names.begin(), names.end(), NaturalLess);
   return names;
+}
+
+// Whether one of the refusals is of this device (a link, an alias and the node are one device).
+bool NamesDevice(const std::vector<PermissionRefusal>& refusals, dev_t device) {
+  return std::any_of(refusals.begin(), refusals.end(), [&](const PermissionRefusal& r) { return r.Device == device; });
 }
 
 bool AnyName(const std::string& rest) { return !rest.empty(); }
@@ -106,7 +113,8 @@ int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& fol
   return EnumSerialPorts(list, folders, TerminalUsers(folders));
 }
 
-int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders, const TerminalUsers& users) {
+int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& folders, const TerminalUsers& users,
+                    std::vector<PermissionRefusal>* refused) {
   if (list == nullptr) return 0;
   const std::filesystem::path dev(folders.Dev);
   std::vector<std::vector<std::string>> groups;
@@ -117,11 +125,21 @@ int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& fol
   groups.push_back(Entries(dev / "serial" / "by-path", "", AnyName));
   groups.push_back(RunningSimulatorLinks(folders.Runtime));
   std::vector<std::string> offered;
+  std::vector<PermissionRefusal> no_permission;
   for (const std::vector<std::string>& group : groups) {
     for (const std::string& path : group) {
-      if (std::find(offered.begin(), offered.end(), path) == offered.end() && SerialPortOpens(path, users)) offered.push_back(path);
+      if (std::find(offered.begin(), offered.end(), path) != offered.end()) continue;
+      std::string why;
+      std::optional<PermissionRefusal> refusal;
+      if (const int fd = OpenUnusedTerminal(path, users, why, refusal); fd >= 0) {
+        ::close(fd);
+        offered.push_back(path);
+      } else if (refusal && !NamesDevice(no_permission, refusal->Device)) {
+        no_permission.push_back(std::move(*refusal));
+      }
     }
   }
+  if (refused != nullptr) refused->insert(refused->end(), no_permission.begin(), no_permission.end());
   list->insert(list->end(), offered.begin(), offered.end());
   return static_cast<int>(offered.size());
 }

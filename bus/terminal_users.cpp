@@ -160,6 +160,13 @@ std::string TerminalUsers::UseOf(dev_t device) const {
 }
 
 int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why) {
+  std::optional<PermissionRefusal> refused;
+  return OpenUnusedTerminal(path, users, why, refused);
+}
+
+int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why,
+                       std::optional<PermissionRefusal>& refused) {
+  refused.reset();
   // Looked at before it is opened: opening alone may change a line (DTR on a real port).
   struct stat before {};
   if (::stat(path.c_str(), &before) != 0) {
@@ -180,7 +187,8 @@ int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std:
     if (error == EBUSY) {
       why = PortNames(path) + " is held by another program";
     } else if (error == EACCES) {
-      why = std::string(std::strerror(error)) + "; " + PermissionAdvice(before);
+      refused = PermissionRefusal{path, before.st_rdev, PermissionAdvice(before)};
+      why = std::string(std::strerror(error)) + "; " + refused->Advice;
     } else {
       why = std::strerror(error);
     }

@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 
+#include "bus/permission_advice.h"
 #include "bus/port_folders.h"
 
 namespace travon {
@@ -56,6 +57,10 @@ class TerminalUsers {
 // why not: the system's text, or the refusal, as
 // "/tmp/travon.bus (/dev/pts/3) is in use by bash (pid 4711)".
 int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why);
+// The same; when the system refuses the open for permission, `refused` receives the path, the
+// device and the advice for it (PermissionAdvice), and is empty otherwise.
+int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std::string& why,
+                       std::optional<PermissionRefusal>& refused);
 
 // The program that serves a pseudo-terminal: the process that holds its other side (opened
 // through /dev/ptmx) open. A pseudo-terminal's device /dev/pts/N exists only while that side is

@@ -37,8 +37,9 @@ travon_set_port() {
 # travon_permission_advice LISTING MODE OWNER GROUP GID prints what to tell a user who may not
 # open a device, from its stat data: the listing and the octal mode (stat's %A and %a), the names
 # of its owner and group and the group's number. A group is named only when joining it would let
-# the user open the device: the group reads and writes it and is not root. Otherwise it says who
-# may open it. The programs give the same advice (bus/permission_advice.cpp).
+# the user open the device: the group reads and writes it and is not root. A terminal of a user
+# (group tty, opened by its owner) is named as that user's. Otherwise it says who may open it. The
+# programs give the same advice (bus/permission_advice.cpp).
 travon_permission_advice() {
   local listing=$1 mode=$((8#$2)) owner=$3 group=$4 gid=$5
   local group_opens=0
@@ -50,6 +51,11 @@ travon_permission_advice() {
   local change="; an administrator must change that, for example with a udev rule"
   if (( (mode & 8#006) == 8#006 )); then
     printf 'its mode lets everyone open it (%s %s %s), yet the system refuses it%s\n' "$listing" "$owner" "$group" "$change"
+    return
+  fi
+  # A terminal (group tty) that its owner may open: that user's login or terminal window.
+  if [ "$group" = tty ] && (( (mode & 8#600) == 8#600 )); then
+    printf 'it is a terminal of the user %s (%s %s %s); only that user may open it\n' "$owner" "$listing" "$owner" "$group"
     return
   fi
   local who=""

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -46,6 +47,7 @@
 #include "config/bus_ops/address_change.h"
 #include "config/bus_ops/card_search.h"
 #include "config/window/card_dialog.h"
+#include "config/window/refusal_lines.h"
 #include "core/conversions.h"
 #include "core/date_time_format.h"
 #include "core/dialogs.h"
@@ -157,13 +159,18 @@ std::string PortProblem(const std::string& port, const SerialPortFolders& folder
   }
   struct stat device {};
   if (::access(path.c_str(), R_OK | W_OK) != 0 && ::stat(path.c_str(), &device) == 0) {
-    return "Keine Berechtigung für die Schnittstelle " + port + ": " + PermissionAdvice(device) + ".";
+    return PermissionRefusalLines({{port, device.st_rdev, PermissionAdvice(device)}}).front();
   }
   std::string why;
   const int fd = OpenUnusedTerminal(path, TerminalUsers(folders), why);
   if (fd >= 0) ::close(fd);
   if (fd < 0 && !why.empty()) return "Die Schnittstelle " + port + " lässt sich nicht öffnen: " + why + ".";
   return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
+}
+
+// Whether one of the refusals is of this device (a link, an alias and the node are one device).
+bool NamesDevice(const std::vector<PermissionRefusal>& refusals, dev_t device) {
+  return std::any_of(refusals.begin(), refusals.end(), [&](const PermissionRefusal& r) { return r.Device == device; });
 }
 
 QLabel* PanelLabel(QWidget* parent, int width) {
@@ -454,11 +461,15 @@ void TfrmQuarnelConfig::FormActivate() {
 
 void TfrmQuarnelConfig::FillPortList() {
   std::vector<std::string> ports;
+  std::vector<PermissionRefusal> machine_refused;
   const TerminalUsers users(PortFolders);  // one look at the processes serves the whole list
-  EnumSerialPorts(&ports, PortFolders, users);
+  EnumSerialPorts(&ports, PortFolders, users, &machine_refused);
   // The model's own ports that open as terminals (a by-id path, the card simulator's link). One
   // that another program uses is left out, and the log pane says which program that is.
   std::vector<std::string> refused;
+  // Ports left out because the user may not open them: the model's own by their names in the
+  // model, then the machine's other devices. The log pane says why, once for each advice.
+  std::vector<PermissionRefusal> no_permission;
   for (int i = 0; i < ModuleList().InterfaceCount(); ++i) {
     const std::string port = ModuleList().GetInterface(i)->GetCom();
     if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end() ||
@@ -467,15 +478,25 @@ void TfrmQuarnelConfig::FillPortList() {
     }
     const std::string path = SerialDevicePath(port);
     std::string why;
-    if (const int fd = OpenUnusedTerminal(path, users, why); fd >= 0) {
+    std::optional<PermissionRefusal> permission;
+    if (const int fd = OpenUnusedTerminal(path, users, why, permission); fd >= 0) {
       ::close(fd);
       ports.push_back(port);
       continue;
     }
     refused.push_back(port);
+    if (permission) {
+      permission->Port = port;
+      if (!NamesDevice(no_permission, permission->Device)) no_permission.push_back(std::move(*permission));
+      continue;
+    }
     struct stat device {};
     if (::stat(path.c_str(), &device) == 0 && !users.UseOf(device.st_rdev).empty()) ShowError(why, mkError);
   }
+  for (PermissionRefusal& refusal : machine_refused) {
+    if (!NamesDevice(no_permission, refusal.Device)) no_permission.push_back(std::move(refusal));
+  }
+  for (const std::string& line : PermissionRefusalLines(no_permission)) ShowError(line, mkError);
   QStringList names{kNoPort};
   for (const std::string& port : ports) names.append(Q(port));
   BeginBusy();

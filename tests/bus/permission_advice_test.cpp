@@ -1,34 +1,49 @@
 // The advice for a device the user may not open names a group only when joining it would let the
-// user open the device; otherwise it says who may open it.
+// user open the device, names a user's terminal as that user's, and otherwise says who may open
+// it. run.sh gives the same advice for the same device (scripts/session.sh).
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bus/permission_advice.h"
+#include "tests/support/child_process.h"
 
 namespace travon::test {
 namespace {
 
 constexpr const char* kAdministrator = "; an administrator must change that, for example with a udev rule";
 
-TEST(PermissionAdviceTest, NamesAGroupOnlyWhenJoiningItOpensTheDevice) {
-  struct Case {
-    mode_t mode;
-    gid_t gid;
-    const char* owner;
-    const char* group;
-    std::string advice;
-  };
-  const Case cases[] = {
+struct Case {
+  mode_t mode;
+  gid_t gid;
+  const char* owner;
+  const char* group;
+  std::string advice;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
       // A serial adapter: the group reads and writes it.
       {S_IFCHR | 0660, 20, "root", "dialout",
        "add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again"},
       // The board's own port, root's alone.
       {S_IFCHR | 0600, 0, "root", "root", std::string("only root may open it (crw------- root root)") + kAdministrator},
-      // Another user's pseudo-terminal: its group tty may only write to it.
-      {S_IFCHR | 0620, 5, "alice", "tty", std::string("only alice may open it (crw--w---- alice tty)") + kAdministrator},
+      // Another user's pseudo-terminal: its group tty may only write to it; with messages off not
+      // even that. No administrator is to change it.
+      {S_IFCHR | 0620, 5, "alice", "tty",
+       "it is a terminal of the user alice (crw--w---- alice tty); only that user may open it"},
+      {S_IFCHR | 0600, 5, "alice", "tty",
+       "it is a terminal of the user alice (crw------- alice tty); only that user may open it"},
+      // The login prompt on a console.
+      {S_IFCHR | 0620, 5, "root", "tty", "it is a terminal of the user root (crw--w---- root tty); only that user may open it"},
+      // A terminal that not even its owner may open is nobody's but root's.
+      {S_IFCHR | 0000, 5, "alice", "tty", std::string("only root may open it (c--------- alice tty)") + kAdministrator},
       // A group that may only read.
       {S_IFCHR | 0640, 20, "root", "dialout",
        std::string("only root may open it (crw-r----- root dialout)") + kAdministrator},
@@ -41,8 +56,27 @@ TEST(PermissionAdviceTest, NamesAGroupOnlyWhenJoiningItOpensTheDevice) {
       {S_IFCHR | 0666, 0, "root", "root",
        std::string("its mode lets everyone open it (crw-rw-rw- root root), yet the system refuses it") + kAdministrator},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(PermissionAdviceTest, NamesAGroupOnlyWhenJoiningItOpensTheDevice) {
+  for (const Case& c : Cases()) {
     EXPECT_EQ(PermissionAdvice(c.mode, c.gid, c.owner, c.group), c.advice) << std::oct << c.mode << " " << c.group;
+  }
+}
+
+// run.sh's twin of the advice, from the same stat data, gives the same text for every case.
+TEST(PermissionAdviceTest, RunShGivesTheSameAdvice) {
+  for (const Case& c : Cases()) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(c.mode & 07777));
+    ChildProcess bash("/bin/bash",
+                      {"-c", "source \"$1\" && travon_permission_advice \"${@:2}\"", "advice",
+                       std::string(TRAVON_SOURCE_DIR) + "/scripts/session.sh", ModeText(c.mode), octal, c.owner,
+                       c.group, std::to_string(c.gid)});
+    const std::optional<int> status = bash.WaitForEnd(std::chrono::seconds(60));
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << bash.Errors();
+    EXPECT_EQ(bash.Output(), c.advice + "\n") << octal << " " << c.owner << " " << c.group;
   }
 }
 

@@ -118,7 +118,8 @@ TEST_F(PortInUseConfigTest, TheLogNamesTheProgramThatUsesTheModelsOwnPort) {
     ASSERT_EQ(window->ModuleList().InterfaceCount(), 2);
     EXPECT_EQ(window->cboPort->findText(QString::fromStdString(link)), -1);
     EXPECT_EQ(window->cboPort->currentText(), "-KEIN-");
-    const QStringList lines = window->Memo1->toPlainText().split('\n');
+    // The log's lines; an empty log has none.
+    const QStringList lines = window->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), open) << window->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(lines.back().endsWith(QString::fromStdString("| " + use))) << lines.back().toStdString();
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh's advice for a device the user may not open: a group is named only when joining it would
-# let the user open the device; otherwise the advice says who may open it. The same texts as the
-# programs give (tests/bus/permission_advice_test.cpp).
+# let the user open the device, a user's terminal is named as that user's; otherwise the advice
+# says who may open it. The same texts as the programs give (tests/bus/permission_advice_test.cpp).
 #   bash permission_advice_test.sh <source folder>
 set -uo pipefail
 source "$1/scripts/session.sh"
@@ -23,12 +23,20 @@ expect() {
 expect "crw-rw---- 660 root dialout 20" 'add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again'
 # The board's own port, root's alone.
 expect "crw------- 600 root root 0" "only root may open it (crw------- root root)$administrator"
-# Another user's pseudo-terminal: its group tty may only write to it.
-expect "crw--w---- 620 alice tty 5" "only alice may open it (crw--w---- alice tty)$administrator"
+# Another user's pseudo-terminal: its group tty may only write to it; with messages off not even
+# that. No administrator is to change it.
+expect "crw--w---- 620 alice tty 5" "it is a terminal of the user alice (crw--w---- alice tty); only that user may open it"
+expect "crw------- 600 alice tty 5" "it is a terminal of the user alice (crw------- alice tty); only that user may open it"
+# The login prompt on a console.
+expect "crw--w---- 620 root tty 5" "it is a terminal of the user root (crw--w---- root tty); only that user may open it"
+# A terminal that not even its owner may open is nobody's but root's.
+expect "c--------- 000 alice tty 5" "only root may open it (c--------- alice tty)$administrator"
 # A group that may only read.
 expect "crw-r----- 640 root dialout 20" "only root may open it (crw-r----- root dialout)$administrator"
 # The group may open it, but that group is root.
 expect "crw-rw---- 660 root root 0" "only root and the group root may open it (crw-rw---- root root)$administrator"
+# Everyone by the mode, and still refused.
+expect "crw-rw-rw- 666 root root 0" "its mode lets everyone open it (crw-rw-rw- root root), yet the system refuses it$administrator"
 
 # From a real file's stat data.
 file=$(mktemp)
