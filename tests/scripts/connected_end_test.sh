@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# TravonMain, connected to a card simulator, ends on SIGTERM through its usual shutdown: it switches
+# the interfaces off (and so lets the simulator's terminal go) while its shutdown notice is still
+# on the screen, then ends with status 0. Everything is done as a user does it: the model's path
+# is typed into the open dialog, and a click on "Getrennt" in the status bar connects.
+# Run on a virtual display:
+#   bash on_virtual_display.sh bash connected_end_test.sh TRAVONMAIN TRAVONSIM DEMO_FOLDER
+source "$(dirname "${BASH_SOURCE[0]}")/real_programs.sh"
+[ $# -eq 3 ] || { echo "usage: connected_end_test.sh TRAVONMAIN TRAVONSIM DEMO_FOLDER" >&2; exit 2; }
+program=$(copy_program "$1")
+simulator=$2
+
+# The demo model on the simulator's link.
+link=$work/sim.bus
+mkdir "$work/Demo"
+cp "$3"/* "$work/Demo/"
+model=$work/Demo/Demo.INI
+sed -i "s|^Com=[^\r]*|Com=$link|" "$model"
+"$simulator" --link "$link" --model "$model" </dev/null >"$work/sim.log" 2>&1 &
+sim=$!
+started+=("$sim")
+serving() { grep -q " on $link " "$work/sim.log"; }
+wait_until serving || { echo "FAIL: the simulator did not start:"; cat "$work/sim.log"; exit 1; }
+terminal=$(readlink -f "$link")
+
+"$program" >"$work/TravonMain.log" 2>&1 &
+pid=$!
+started+=("$pid")
+fail() {
+  echo "FAIL: $*; TravonMain's output:"
+  cat "$work/TravonMain.log"
+  exit 1
+}
+# holds: TravonMain has the simulator's terminal open.
+holds() {
+  local fd
+  for fd in /proc/"$pid"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$terminal" ] && return 0
+  done
+  return 1
+}
+
+dialog=$(wait_until window_of "$pid" "Modell öffnen") || fail "no open dialog"
+main=$(window_of "$pid" "^TravonMain") || fail "no main window"
+# The window's size before the model: the window fits itself to the model once it has loaded it.
+before=$(xdotool getwindowgeometry "$main" | grep Geometry)
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+xdotool type --delay 5 "$model"
+xdotool key Return
+dialog_gone() { ! viewable "$dialog"; }
+wait_until dialog_gone || fail "the open dialog stayed after the model's path"
+fitted() { [ "$(xdotool getwindowgeometry "$main" | grep Geometry)" != "$before" ]; }
+wait_until fitted || fail "the window did not fit itself to the model ($before)"
+
+# A click on status panel 0 ("Getrennt", the panel's first 80 pixels at the bottom left).
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" 20 $((HEIGHT - 8)) click 1
+wait_until holds || fail "the click on \"Getrennt\" did not connect (no descriptor of $terminal)"
+echo "connected: TravonMain holds $terminal"
+
+kill -TERM "$pid"
+# The terminal must go while the window still shows the shutdown notice, not only at the end.
+let_go=0
+end=$((SECONDS + bound))
+while running "$pid" && [ "$SECONDS" -lt "$end" ]; do
+  if ! holds; then
+    viewable "$main" && let_go=1
+    break
+  fi
+  viewable "$main" || break
+  sleep 0.02
+done
+wait_for_end "$pid"
+[ "$let_go" = 1 ] || fail "TravonMain held the simulator's terminal until its window had closed (status $status)"
+echo "it let the terminal go while its shutdown notice was up"
+[ "$status" = 0 ] || fail "TravonMain ended with status $status on SIGTERM (0 expected)"
+echo "TravonMain ended with status 0"
