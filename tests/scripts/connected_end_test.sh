@@ -31,11 +31,11 @@ fail() {
   cat "$work/TravonMain.log"
   exit 1
 }
-# holds: TravonMain has the simulator's terminal open.
+# holds: TravonMain has the simulator's terminal open. Shell built-ins only: it is asked often.
 holds() {
   local fd
   for fd in /proc/"$pid"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$terminal" ] && return 0
+    [ "$fd" -ef "$terminal" ] && return 0
   done
   return 1
 }
@@ -59,7 +59,8 @@ wait_until holds || fail "the click on \"Getrennt\" did not connect (no descript
 echo "connected: TravonMain holds $terminal"
 
 kill -TERM "$pid"
-# The terminal must go while the window still shows the shutdown notice, not only at the end.
+# The terminal must go while the window still shows the shutdown notice (for 2 s), not only at the
+# end, after the window has closed.
 let_go=0
 end=$((SECONDS + bound))
 while running "$pid" && [ "$SECONDS" -lt "$end" ]; do
@@ -67,8 +68,7 @@ while running "$pid" && [ "$SECONDS" -lt "$end" ]; do
     viewable "$main" && let_go=1
     break
   fi
-  viewable "$main" || break
-  sleep 0.02
+  sleep 0.01
 done
 wait_for_end "$pid"
 [ "$let_go" = 1 ] || fail "TravonMain held the simulator's terminal until its window had closed (status $status)"

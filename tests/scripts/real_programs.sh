@@ -48,10 +48,12 @@ wait_until() {
 }
 
 # running PID: the process has not ended (a child that ended and was not waited for has).
+# Shell built-ins only: it is asked often.
 running() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
-  [ -n "$state" ] && [ "$state" != Z ]
+  local stat state
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  state=${stat##*) }
+  [ "${state%% *}" != Z ]
 }
 
 # window_of PID [NAME]: prints the first visible window of PID on the display, with NAME as a
