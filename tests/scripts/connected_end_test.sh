@@ -49,7 +49,15 @@ xdotool type --delay 5 "$model"
 xdotool key Return
 dialog_gone() { ! viewable "$dialog"; }
 wait_until dialog_gone || fail "the open dialog stayed after the model's path"
-fitted() { [ "$(xdotool getwindowgeometry "$main" | grep Geometry)" != "$before" ]; }
+# Fitted: another size than before, the same in two looks in a row (the click below goes by it).
+last=$before
+fitted() {
+  local now
+  now=$(xdotool getwindowgeometry "$main" | grep Geometry)
+  [ "$now" != "$before" ] && [ "$now" = "$last" ] && return 0
+  last=$now
+  return 1
+}
 wait_until fitted || fail "the window did not fit itself to the model ($before)"
 
 # A click on status panel 0 ("Getrennt", the panel's first 80 pixels at the bottom left).
