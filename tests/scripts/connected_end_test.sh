@@ -44,7 +44,11 @@ dialog=$(wait_until window_of "$pid" "Modell öffnen") || fail "no open dialog"
 main=$(window_of "$pid" "^TravonMain") || fail "no main window"
 # The window's size before the model: the window fits itself to the model once it has loaded it.
 before=$(xdotool getwindowgeometry "$main" | grep Geometry)
-xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+# The keys go where the keyboard is: to the dialog once it has it (its file name field has the
+# focus inside it).
+keyboard_on_dialog() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
+keyboard_on_dialog || xdotool windowactivate "$dialog" 2>/dev/null
+wait_until keyboard_on_dialog || fail "the open dialog did not get the keyboard"
 xdotool type --delay 5 "$model"
 xdotool key Return
 dialog_gone() { ! viewable "$dialog"; }
@@ -66,17 +70,23 @@ xdotool mousemove --window "$main" 20 $((HEIGHT - 8)) click 1
 wait_until holds || fail "the click on \"Getrennt\" did not connect (no descriptor of $terminal)"
 echo "connected: TravonMain holds $terminal"
 
-kill -TERM "$pid"
 # The terminal must go while the window still shows the shutdown notice (for 2 s), not only at the
-# end, after the window has closed.
+# end, after the window has closed. The look at /proc runs on shell built-ins alone, so it comes
+# round often however loaded the machine; once the terminal has gone, TravonMain is held still
+# (SIGSTOP) while the window is asked, so a slow answer cannot see the window close after the fact.
+mkfifo "$work/nap"
+exec {nap}<>"$work/nap"  # never written: a read from it waits out its time-out
+kill -TERM "$pid"
 let_go=0
 end=$((SECONDS + bound))
 while running "$pid" && [ "$SECONDS" -lt "$end" ]; do
   if ! holds; then
+    kill -STOP "$pid" 2>/dev/null
     viewable "$main" && let_go=1
+    kill -CONT "$pid" 2>/dev/null
     break
   fi
-  sleep 0.01
+  read -r -t 0.01 -u "$nap"
 done
 wait_for_end "$pid"
 [ "$let_go" = 1 ] || fail "TravonMain held the simulator's terminal until its window had closed (status $status)"
