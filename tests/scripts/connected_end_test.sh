@@ -65,7 +65,8 @@ fitted() {
 wait_until fitted || fail "the window did not fit itself to the model ($before)"
 
 # A click on status panel 0 ("Getrennt", the panel's first 80 pixels at the bottom left).
-eval "$(xdotool getwindowgeometry --shell "$main")"
+geometry=$(xdotool getwindowgeometry --shell "$main") || fail "the main window went"
+eval "$geometry"
 xdotool mousemove --window "$main" 20 $((HEIGHT - 8)) click 1
 wait_until holds || fail "the click on \"Getrennt\" did not connect (no descriptor of $terminal)"
 echo "connected: TravonMain holds $terminal"
