@@ -7,7 +7,7 @@
 #   bash on_virtual_display.sh bash connected_end_test.sh TRAVONMAIN TRAVONSIM DEMO_FOLDER
 source "$(dirname "${BASH_SOURCE[0]}")/real_programs.sh"
 [ $# -eq 3 ] || { echo "usage: connected_end_test.sh TRAVONMAIN TRAVONSIM DEMO_FOLDER" >&2; exit 2; }
-program=$(copy_program "$1")
+program=$(copy_program "$1") || exit 1
 simulator=$2
 
 # The demo model on the simulator's link.

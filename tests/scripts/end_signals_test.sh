@@ -11,7 +11,7 @@ failed=0
 # program and the title of the window that shows it is up and waits for its user
 cases=("$1" "Modell öffnen" "$2" "." "$3" ".")
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
-  program=$(copy_program "${cases[i]}")
+  program=$(copy_program "${cases[i]}") || exit 1
   name=$(basename "$program")
   for signal in TERM HUP; do
     "$program" >"$work/$name.log" 2>&1 &

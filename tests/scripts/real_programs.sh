@@ -33,7 +33,7 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 # copy_program PATH puts a copy of the program at PATH into the test's own bin folder and prints
 # the copy's path.
 copy_program() {
-  cp "$1" "$work/bin/" || exit 1
+  cp "$1" "$work/bin/" || return 1
   printf '%s\n' "$work/bin/$(basename "$1")"
 }
 

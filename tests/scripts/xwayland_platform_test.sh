@@ -36,7 +36,7 @@ on_wayland_desktop() {
 }
 
 # The user's choice: Wayland.
-program=$(copy_program "$3")
+program=$(copy_program "$3") || exit 1
 name=$(basename "$program")
 on_wayland_desktop "$program" QT_QPA_PLATFORM=wayland
 reached_wayland() { [ "$(connections)" -ge 1 ] || ! running "$pid"; }
@@ -60,7 +60,7 @@ seen=$(connections)
 # No choice of the user's: the X display, for each program.
 failed=0
 for path in "$@"; do
-  program=$(copy_program "$path")
+  program=$(copy_program "$path") || exit 1
   name=$(basename "$program")
   on_wayland_desktop "$program"
   shown_or_stuck() { [ "$(connections)" -gt "$seen" ] || window_of "$pid" >/dev/null || ! running "$pid"; }
