@@ -6,6 +6,7 @@
 
 #include "control/gui/quarnel.h"
 #include "core/error_channel.h"
+#include "core/gui/desktop_platform.h"
 #include "core/gui/end_signals.h"
 #include "core/gui/main_thread_pump.h"
 #include "core/gui/qt_dialogs.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   travon::OpenDebugOutput();
   int result = 0;
   {
+    // On a Wayland desktop with XWayland the windows go through the X server, where they place
+    // themselves.
+    travon::PreferXDisplay();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const auto translations = travon::InstallQtTranslations();

@@ -3,6 +3,7 @@
 
 #include "core/error_channel.h"
 #include "core/main_thread.h"
+#include "core/gui/desktop_platform.h"
 #include "core/gui/end_signals.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/qt_translations.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv) {
   travon::SetMainThread();
+  // On a Wayland desktop with XWayland the windows go through the X server, where they place
+  // themselves.
+  travon::PreferXDisplay();
   QApplication app(argc, argv);
   travon::OpenDebugOutput();
   const auto translations = travon::InstallQtTranslations();
