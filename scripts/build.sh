@@ -10,6 +10,5 @@ build=${BUILD_DIR:-$root/build}
 if [ ! -f "$build/build.ninja" ] || [ -n "${BUILD_TYPE:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 fi
-targets=()
-[ $# -eq 0 ] || targets=(--target "$@")
-cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
+# Ninja itself, not through cmake --build: a build with nothing to do is done sooner.
+ninja -C "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"

@@ -12,12 +12,12 @@ database=${DPKG_ADMINDIR:-/var/lib/dpkg}/status
 stamp=${BUILD_DIR:-$root/build}/setup.stamp
 
 # The package list and the database file's identity, size and time of change.
-state() { printf '%s | %s\n' "${packages[*]}" "$(stat -c '%i %s %y' "$database" 2>/dev/null)"; }
+state() { printf -v current '%s | %s' "${packages[*]}" "$(stat -c '%i %s %y' "$database" 2>/dev/null)"; }
 
-current=$(state)
-if [ -f "$stamp" ] && [ "$(<"$stamp")" = "$current" ]; then
-  exit 0
-fi
+state
+stamped=""
+[ ! -f "$stamp" ] || IFS= read -r stamped <"$stamp" || true
+[ "$stamped" != "$current" ] || exit 0
 
 declare -A status_of=()
 while read -r name status; do
@@ -32,7 +32,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  current=$(state)
+  state
 fi
 # A build folder that is not ours to write only means the check runs again next time.
 { mkdir -p "${stamp%/*}" && printf '%s\n' "$current" >"$stamp"; } 2>/dev/null || true
