@@ -11,4 +11,5 @@ if [ ! -f "$build/build.ninja" ] || [ -n "${BUILD_TYPE:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 fi
 # Ninja itself, not through cmake --build: a build with nothing to do is done sooner.
-ninja -C "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"
+cd "$build"
+exec ninja -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"
