@@ -31,9 +31,10 @@ expect_refused() {
   shift 2
   [ "$1" = -- ] || { port=$1; shift; }
   shift
-  local before_demo before_log
+  local before_demo before_log before_simulators folder=${runtime:-/tmp}/travon-$uid
   before_demo=$(fingerprint "$demo")
   before_log=$(fingerprint "$build/logs")
+  before_simulators=$(compgen -G "$folder/*.sim")
   rm -f "$state/TravonMain.pid"
   start_session "$case-second" "$runtime" TravonMain $port
   local second=$session_pid
@@ -56,8 +57,7 @@ expect_refused() {
   done
   [ "$(fingerprint "$demo")" = "$before_demo" ] || fail "$case: the second session changed the demo model"
   [ "$(fingerprint "$build/logs")" = "$before_log" ] || fail "$case: the second session changed the log"
-  local folder=${runtime:-/tmp}/travon-$uid
-  compgen -G "$folder/*.sim" >/dev/null && fail "$case: the second session started a simulator in $folder"
+  [ "$(compgen -G "$folder/*.sim")" = "$before_simulators" ] || fail "$case: the second session started a simulator in $folder"
   return 0
 }
 
