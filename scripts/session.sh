@@ -118,8 +118,9 @@ travon_session() {
   run_dir=$(travon_runtime_folder) || exit 1
   link=$run_dir/$program.bus
   if other=$(travon_simulator_on "$run_dir" "$link"); then
-    echo "run.sh: another $program session (of another build) runs, with its simulator (TravonSim, pid $other)" \
-      "on $link; close that $program first, or name a port with --port" >&2
+    echo "run.sh: a simulator (TravonSim, pid $other) runs on $link, the link of this session's simulator:" \
+      "that of a $program session of another build, or one started by hand; end it first, or name a port" \
+      "with --port" >&2
     exit 1
   fi
   travon_install_demo "$root" "$demo"

@@ -56,15 +56,15 @@ source "$source_dir/scripts/session.sh"
 
 # start_session NAME RUNTIME PROGRAM [PORT] runs a session of PROGRAM as run.sh does, in the
 # background, seeing RUNTIME as XDG_RUNTIME_DIR ("" for none); its terminal output goes to
-# $work/NAME.console, its input comes from $console_in (/dev/null when unset). The session's
-# process id is in session_pid.
+# $work/NAME.console, its input comes from $console_in (/dev/null when unset). The build is
+# $session_build ($build when unset). The session's process id is in session_pid.
 start_session() {
   local name=$1 runtime=$2
   shift 2
   local environment=(-u XDG_RUNTIME_DIR)
   [ -z "$runtime" ] || environment=("XDG_RUNTIME_DIR=$runtime")
   env "${environment[@]}" bash -c 'source "$1/scripts/session.sh"; travon_session "$1" "$2" "${@:3}"' _ \
-    "$source_dir" "$build" "$@" <"${console_in:-/dev/null}" >"$work/$name.console" 2>&1 &
+    "$source_dir" "${session_build:-$build}" "$@" <"${console_in:-/dev/null}" >"$work/$name.console" 2>&1 &
   session_pid=$!
   running+=("$session_pid")
 }

@@ -25,16 +25,15 @@ log=$build/logs/TravonMain.log
 
 # expect_refused CASE RUNTIME [PORT] -- TEXT...: a second TravonMain session seeing RUNTIME stops
 # with status 1 and says each TEXT; the demo model and the log are as they were, and the second
-# session's runtime folder holds no simulator.
+# session started no simulator.
 expect_refused() {
   local case=$1 runtime=$2 port=""
   shift 2
   [ "$1" = -- ] || { port=$1; shift; }
   shift
-  local before_demo before_log before_simulators folder=${runtime:-/tmp}/travon-$uid
+  local before_demo before_log
   before_demo=$(fingerprint "$demo")
   before_log=$(fingerprint "$build/logs")
-  before_simulators=$(compgen -G "$folder/*.sim")
   rm -f "$state/TravonMain.pid"
   start_session "$case-second" "$runtime" TravonMain $port
   local second=$session_pid
@@ -57,7 +56,8 @@ expect_refused() {
   done
   [ "$(fingerprint "$demo")" = "$before_demo" ] || fail "$case: the second session changed the demo model"
   [ "$(fingerprint "$build/logs")" = "$before_log" ] || fail "$case: the second session changed the log"
-  [ "$(compgen -G "$folder/*.sim")" = "$before_simulators" ] || fail "$case: the second session started a simulator in $folder"
+  # A simulator says on its console where it serves.
+  [[ "$said" != *"TravonSim: "* ]] || fail "$case: the second session started a simulator: $said"
   return 0
 }
 
@@ -73,6 +73,22 @@ named_first=("run.sh, pid $first" "TravonSim, pid $first_sim" "on $work/run1/tra
 expect_refused other-folder "$work/run2" -- "${named_first[@]}"
 expect_refused no-folder "" -- "${named_first[@]}"
 expect_refused on-a-port "$work/run2" "$work/adapter" -- "${named_first[@]}"
+
+# A session of another build in the same runtime folder: its simulator would take the first one's
+# link. It is refused too, and changes nothing of its own build either.
+session_build=$work/build2
+mkdir -p "$session_build"
+cp -a "$build/bin" "$session_build/"
+other_demo=$(fingerprint "$session_build")
+start_session other-build "$work/run1" TravonMain
+wait "$session_pid"
+status=$?
+said=$(cat "$work/other-build.console")
+[ "$status" = 1 ] || fail "other-build: the session ended with status $status: $said"
+[[ "$said" == *"a simulator (TravonSim, pid $first_sim) runs on $work/run1/travon-$uid/TravonMain.bus"* ]] ||
+  fail "other-build: the refusal does not name the first simulator: $said"
+[ "$(fingerprint "$session_build" | grep -v "/sessions/")" = "$other_demo" ] || fail "other-build: its build changed"
+unset session_build
 
 # run.sh's shell is gone; the program runs on, and so does the lock.
 kill -9 "$first"
