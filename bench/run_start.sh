@@ -55,8 +55,19 @@ first_window() {
 # The TravonMain whose window shows.
 shown_program() { xdotool search --onlyvisible --classname '^TravonMain$' getwindowpid 2>/dev/null | head -n 1; }
 
+# The processor time (user and system, in seconds) of the children this shell has waited for.
+children_cpu() {
+  times >"$work/times.$BASHPID"  # in this shell: a pipeline would ask a new process
+  awk 'NR == 2 {
+    total = 0
+    for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); total += t[1] * 60 + t[2] }
+    printf "%.1f", total
+  }' "$work/times.$BASHPID"
+}
+
 # run_once CLONE LABEL COMMAND...: starts COMMAND in CLONE, prints the seconds to the first
-# window, then ends the program (SIGTERM) and waits for COMMAND to end.
+# window, then ends the program (SIGTERM) and waits for COMMAND to end. With CPU set, it adds the
+# processor time COMMAND took, all told.
 run_once() {
   local clone=$1 label=$2
   shift 2
@@ -75,16 +86,20 @@ run_once() {
   kill -TERM "$program"
   wait "$pid" || true
   unset 'started[-1]'
-  printf '%s\n' "$seconds"
+  printf '%s' "$seconds"
+  [ -z "${CPU:-}" ] || { printf ' '; children_cpu; }
+  echo
 }
+
+# The number of build steps in Ninja's output FILE.
+steps() { grep -o '^\[[0-9]*/[0-9]*\]' "$1" | tail -n 1 | tr -d '[]' | cut -d/ -f2; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "== run.sh to TravonMain's first window ($jobs build jobs, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "== run.sh to TravonMain's first window ($jobs build jobs, $(nproc) cores, load $(cut -d" " -f1-3 /proc/loadavg))"
 git clone -q "$root" "$work/clone"
-first=$(run_once "$work/clone" first bash scripts/run.sh)
-steps=$(grep -o '^\[[0-9]*/[0-9]*\]' "$work/first.out" | tail -n 1 | tr -d '[]' | cut -d/ -f2)
-echo "from a fresh clone: ${first} s (${steps:-?} build steps)"
+read -r first first_cpu < <(CPU=1 run_once "$work/clone" first bash scripts/run.sh)
+echo "from a fresh clone: ${first} s ($(steps "$work/first.out") build steps, ${first_cpu} s of processor time)"
 for i in $(seq "$later"); do
   run_once "$work/clone" "later$i" bash scripts/run.sh >>"$work/later"
   run_once "$work/clone" "direct$i" build/bin/TravonMain >>"$work/direct"
@@ -95,7 +110,14 @@ echo "later start: ${later_s} s; TravonMain started by hand: ${direct_s} s; run.
 
 if [ "$full_build" = 1 ]; then
   git clone -q "$root" "$work/full"
-  start=$EPOCHREALTIME
-  (cd "$work/full" && bash scripts/build.sh) >"$work/full.out" 2>&1
-  echo "full build of a fresh clone: $(since "$start") s ($(grep -o '^\[[0-9]*/[0-9]*\]' "$work/full.out" | tail -n 1 | tr -d '[]' | cut -d/ -f2) build steps)"
+  full=$(
+    start=$EPOCHREALTIME
+    (cd "$work/full" && bash scripts/build.sh) >"$work/full.out" 2>&1
+    since "$start"
+    printf ' '
+    children_cpu  # not in a subshell of its own, which would count no children
+  )
+  read -r full_s full_cpu <<<"$full"
+  echo "full build of a fresh clone: ${full_s} s ($(steps "$work/full.out") build steps, ${full_cpu} s of processor time)"
 fi
+echo "(load at the end: $(cut -d" " -f1-3 /proc/loadavg))"
