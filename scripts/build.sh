@@ -5,7 +5,9 @@
 # when BUILD_TYPE is given; after that Ninja runs CMake again by itself when a CMakeLists.txt or the
 # set of sources changes. CMAKE_BUILD_PARALLEL_LEVEL jobs run at once, one per core when it is unset.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/*}
+[ "$here" != "$0" ] || here=.
+root=$(cd "$here/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 if [ ! -f "$build/build.ninja" ] || [ -n "${BUILD_TYPE:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null

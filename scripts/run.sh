@@ -13,7 +13,9 @@
 # model's interface uses that adapter and no simulator is started.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/*}
+[ "$here" != "$0" ] || here=.
+root=$(cd "$here/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 program=TravonMain
 port=""

@@ -14,7 +14,9 @@
 # (the program inherits it, so it holds also when run.sh's shell is gone, and when run.sh has
 # become the program). The file says what the session runs on, for a session that is refused.
 
-source "$(dirname "${BASH_SOURCE[0]}")/runtime_folder.sh"
+travon_scripts=${BASH_SOURCE[0]%/*}
+[ "$travon_scripts" != "${BASH_SOURCE[0]}" ] || travon_scripts=.
+source "$travon_scripts/runtime_folder.sh"
 
 # travon_demo_folder BIN PROGRAM prints the folder of PROGRAM's own demo model.
 travon_demo_folder() {
@@ -27,7 +29,7 @@ travon_demo_folder() {
 # travon_install_demo ROOT FOLDER puts the demo model of the repository ROOT into FOLDER. Files
 # the user changed since (newer than the committed ones) are kept.
 travon_install_demo() {
-  mkdir -p "$2"
+  [ -d "$2" ] || mkdir -p "$2"
   cp -u "$1"/models/Demo/* "$2/"
 }
 
@@ -35,7 +37,9 @@ travon_install_demo() {
 # interface section).
 travon_set_port() {
   local escaped
-  escaped=$(printf '%s' "$2" | sed 's/[\\|&]/\\&/g')
+  escaped=${2//\\/'\\'}
+  escaped=${escaped//|/'\|'}
+  escaped=${escaped//&/'\&'}
   sed -i "s|^Com=[^\r]*|Com=$escaped|" "$1"
 }
 
@@ -125,7 +129,7 @@ travon_session() {
   fi
   travon_install_demo "$root" "$demo"
   local logs=$build/logs
-  mkdir -p "$logs"
+  [ -d "$logs" ] || mkdir -p "$logs"
   local log=$logs/$program.log
 
   # The simulator reads this terminal: a background job of a script gets /dev/null as input unless
@@ -135,8 +139,8 @@ travon_session() {
   trap travon_stop_simulator EXIT
 
   # Ready once its registration names the link: a link left by an ended simulator does not count.
-  local _
-  for _ in $(seq 1500); do
+  local tries
+  for ((tries = 0; tries < 1500; tries++)); do
     [ "$(travon_simulator_on "$run_dir" "$link")" = "$travon_sim_pid" ] && break
     kill -0 "$travon_sim_pid" 2>/dev/null || { echo "run.sh: the simulator did not start" >&2; exit 1; }
     sleep 0.02
@@ -181,7 +185,7 @@ travon_report_end() {
 travon_claim_session() {
   local build=$1 program=$2 port=${3:-}
   travon_session_file=$build/sessions/$program
-  if ! { mkdir -p "$build/sessions" && : >>"$travon_session_file" && exec {travon_session_lock}<"$travon_session_file"; } 2>/dev/null; then
+  if ! { { [ -d "$build/sessions" ] || mkdir -p "$build/sessions"; } && : >>"$travon_session_file" && exec {travon_session_lock}<"$travon_session_file"; } 2>/dev/null; then
     echo "run.sh: cannot write $travon_session_file: $program's session needs a build folder of yours" >&2
     exit 1
   fi

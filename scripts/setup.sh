@@ -4,7 +4,9 @@
 # list and the state of dpkg's database at that time; while neither has changed, dpkg is not asked
 # again (an installation or removal of any package changes its database).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/*}
+[ "$here" != "$0" ] || here=.
+root=$(cd "$here/.." && pwd)
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-translations-l10n
   qt6-wayland  # Qt's platform plugin for Wayland desktops
   xvfb openbox x11-utils xdotool)  # a virtual desktop for the window tests, and input for real program windows on it
@@ -29,7 +31,7 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  [ "$EUID" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
   state
