@@ -5,13 +5,14 @@
 # windows and shutting down, and a message box whose window goes while it is open, must touch no
 # freed memory and leak nothing.
 #   bash scripts/asan_test.sh [gtest filter]
+# ASAN_BUILD_DIR names another build folder; CMAKE_BUILD_PARALLEL_LEVEL caps the build's jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ASAN_BUILD_DIR:-$root/build-asan}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target test_control test_config test_dispatcher_gui test_core_gui
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target test_control test_config test_dispatcher_gui test_core_gui
 for tests in test_control test_config test_dispatcher_gui test_core_gui; do
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     "$build/tests/$tests" --gtest_filter="${1:-*}"

@@ -2,33 +2,43 @@
 # Installs what is missing, builds the benchmarks (release build with debug information, into
 # build/ or $BUILD_DIR) and runs them one after the other; each prints its own figures.
 #   bash scripts/bench.sh                     # every benchmark
-#   bash scripts/bench.sh connected_session   # only those named (bench/<name>.cpp)
+#   bash scripts/bench.sh connected_session   # only those named (bench/<name>.cpp or bench/<name>.sh)
 # Some take minutes: the card search about one, the memory of the connected session three
-# (TRAVON_BENCH_MEMORY_SECONDS shortens it). CMAKE_BUILD_PARALLEL_LEVEL caps the build's jobs.
+# (TRAVON_BENCH_MEMORY_SECONDS shortens it), the start of run.sh from a fresh clone with the full
+# build beside it several. CMAKE_BUILD_PARALLEL_LEVEL caps the build's jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for src in "$root"/bench/*.cpp; do
-    names+=("$(basename "$src" .cpp)")
+  for src in "$root"/bench/*.cpp "$root"/bench/*.sh; do
+    name=${src##*/}
+    names+=("${name%.*}")
   done
 fi
-targets=()
+targets=() scripts=()
 for name in "${names[@]}"; do
-  [ -f "$root/bench/$name.cpp" ] || { echo "no benchmark bench/$name.cpp" >&2; exit 2; }
-  targets+=("bench_$name")
+  if [ -f "$root/bench/$name.cpp" ]; then
+    targets+=("bench_$name")
+  elif [ -f "$root/bench/$name.sh" ]; then
+    scripts+=("$name")
+  else
+    echo "no benchmark bench/$name.cpp or bench/$name.sh" >&2
+    exit 2
+  fi
 done
-cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}"
+[ ${#targets[@]} -eq 0 ] || BUILD_TYPE=RelWithDebInfo "$root/scripts/build.sh" "${targets[@]}"
 
-export QT_QPA_PLATFORM=offscreen
 failed=()
 for target in "${targets[@]}"; do
   echo "== $target"
-  "$build/bench/$target" || failed+=("$target")
+  QT_QPA_PLATFORM=offscreen "$build/bench/$target" || failed+=("$target")
+done
+for name in "${scripts[@]}"; do
+  echo "== bench/$name.sh"
+  bash "$root/bench/$name.sh" || failed+=("$name")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}" >&2

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Starts one of the three programs after installing what is missing and building:
+# Starts one of the three programs after installing what is missing and building it:
 #   bash scripts/run.sh [TravonMain|TravonConfig|TravonLayout] [--port DEVICE]
-# TravonMain is the default. The demo model is put beside the programs, a copy for each program
+# TravonMain is the default. Only the program (and the card simulator) is built; scripts/test.sh
+# builds the rest. One session of each program runs at a time: a second one names the first and
+# stops, changing nothing. The demo model is put beside the programs, a copy for each program
 # that uses the bus: TravonMain's is build/bin/Demo/Demo.INI, TravonConfig's
 # build/bin/ConfigDemo/Demo.INI, and a session changes only its own program's copy.
 # Without --port the card simulator serves the demo model's cards on a pseudo-terminal, the
@@ -11,7 +13,9 @@
 # model's interface uses that adapter and no simulator is started.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/*}
+[ "$here" != "$0" ] || here=.
+root=$(cd "$here/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 program=TravonMain
 port=""
@@ -32,13 +36,12 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "run.sh: no desktop session (DISPLAY and WAYLAND_DISPLAY are empty); $program needs one" >&2
-  exit 1
-fi
-
 source "$root/scripts/session.sh"
+# Before anything else, so that a second session changes nothing, not even the build.
+travon_claim_session "$build" "$program" "$port"
+"$root/scripts/setup.sh" {travon_session_lock}<&-
+travon_desktop_check "$program" || exit 1
+targets=("$program")
+[ "$program" = TravonLayout ] || [ -n "$port" ] || targets+=(TravonSim)
+"$root/scripts/build.sh" "${targets[@]}" {travon_session_lock}<&-
 travon_session "$root" "$build" "$program" "$port"

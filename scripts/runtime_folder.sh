@@ -6,18 +6,22 @@
 # stderr (status 1). The programs apply the same rule (core/runtime_folder.cpp).
 travon_runtime_folder() {
   local folder uid
-  uid=$(id -u)
+  uid=$EUID
   folder=${XDG_RUNTIME_DIR:-/tmp}/travon-$uid
   if [ ! -e "$folder" ] && [ ! -L "$folder" ]; then
     mkdir -m 700 "$folder" 2>/dev/null || true
   fi
-  local problem=""
+  local problem="" owner="" mode=0 name="" info
+  if [ ! -L "$folder" ] && [ -d "$folder" ]; then
+    info=$(stat -c '%u %a %U' "$folder")
+    read -r owner mode name <<<"$info"
+  fi
   if [ -L "$folder" ] || [ ! -d "$folder" ]; then
     problem="it is not a folder"
-  elif [ "$(stat -c %u "$folder")" != "$uid" ]; then
-    problem="it belongs to another user ($(stat -c %U "$folder"))"
-  elif (( 8#$(stat -c %a "$folder") & 8#022 )); then
-    problem="other users can write to it (mode $(stat -c %a "$folder"))"
+  elif [ "$owner" != "$uid" ]; then
+    problem="it belongs to another user ($name)"
+  elif (( 8#$mode & 8#022 )); then
+    problem="other users can write to it (mode $mode)"
   fi
   if [ -n "$problem" ]; then
     echo "run.sh: $folder cannot be used: $problem. It must be a folder of yours that nobody else can" \

@@ -8,8 +8,15 @@
 #                                                build/bin/Modell1 at first)
 # TravonLayout does not use the bus; its session puts TravonMain's copy in place, and it opens
 # either.
+#
+# One session of each program runs per build, whichever runtime folder each shell sees: a session
+# holds a lock on build/sessions/<program> from before it changes anything until its program ends
+# (the program inherits it, so it holds also when run.sh's shell is gone, and when run.sh has
+# become the program). The file says what the session runs on, for a session that is refused.
 
-source "$(dirname "${BASH_SOURCE[0]}")/runtime_folder.sh"
+travon_scripts=${BASH_SOURCE[0]%/*}
+[ "$travon_scripts" != "${BASH_SOURCE[0]}" ] || travon_scripts=.
+source "$travon_scripts/runtime_folder.sh"
 
 # travon_demo_folder BIN PROGRAM prints the folder of PROGRAM's own demo model.
 travon_demo_folder() {
@@ -22,7 +29,7 @@ travon_demo_folder() {
 # travon_install_demo ROOT FOLDER puts the demo model of the repository ROOT into FOLDER. Files
 # the user changed since (newer than the committed ones) are kept.
 travon_install_demo() {
-  mkdir -p "$2"
+  [ -d "$2" ] || mkdir -p "$2"
   cp -u "$1"/models/Demo/* "$2/"
 }
 
@@ -30,7 +37,9 @@ travon_install_demo() {
 # interface section).
 travon_set_port() {
   local escaped
-  escaped=$(printf '%s' "$2" | sed 's/[\\|&]/\\&/g')
+  escaped=${2//\\/'\\'}
+  escaped=${escaped//|/'\|'}
+  escaped=${escaped//&/'\&'}
   sed -i "s|^Com=[^\r]*|Com=$escaped|" "$1"
 }
 
@@ -79,19 +88,21 @@ travon_device_advice() {
 # serves the demo model's cards on a link in the user's runtime folder, the demo model's interface
 # uses that link, and this terminal is the simulator's console; the program's output goes to
 # BUILD/logs/PROGRAM.log and the simulator stops when the program ends. Ends the shell with the
-# program's status.
+# program's status. The session's lock is taken first (unless travon_claim_session has taken it);
+# a session that is refused changes nothing.
 travon_session() {
   local root=$1 build=$2 program=$3 port=${4:-}
   local bin=$build/bin
+  [ -n "${travon_session_lock:-}" ] || travon_claim_session "$build" "$program" "$port"
   if [ ! -x "$bin/$program" ]; then
     echo "run.sh: $bin/$program was not built" >&2
     exit 1
   fi
   local demo
   demo=$(travon_demo_folder "$bin" "$program")
-  travon_install_demo "$root" "$demo"
   if [ "$program" = TravonLayout ]; then
     [ -z "$port" ] || echo "run.sh: TravonLayout does not use the bus; --port is not used" >&2
+    travon_install_demo "$root" "$demo"
     exec "$bin/$program"
   fi
   local ini=$demo/Demo.INI
@@ -105,51 +116,174 @@ travon_session() {
       echo "run.sh: no permission to open $port: $(travon_device_advice "$port")" >&2
       exit 1
     fi
+    travon_install_demo "$root" "$demo"
     travon_set_port "$ini" "$port"
     echo "run.sh: the demo model's interface ($ini) uses $port"
     exec "$bin/$program"
   fi
 
-  # The simulator's link goes into the user's own runtime folder (refused when it is not).
+  # The simulator's link goes into the user's own runtime folder (refused when it is not). A
+  # session of the same program from another build may have its simulator on that link.
   local run_dir link other
   run_dir=$(travon_runtime_folder) || exit 1
   link=$run_dir/$program.bus
   if other=$(travon_simulator_on "$run_dir" "$link"); then
-    echo "run.sh: another $program session runs, with its simulator (TravonSim, pid $other) on $link;" \
-      "close that $program first, or name a port with --port" >&2
+    echo "run.sh: a simulator (TravonSim, pid $other) runs on $link, the link of this session's simulator:" \
+      "that of a $program session of another build, or one started by hand; end it first, or name a port" \
+      "with --port" >&2
     exit 1
   fi
+  travon_install_demo "$root" "$demo"
   local logs=$build/logs
-  mkdir -p "$logs"
+  [ -d "$logs" ] || mkdir -p "$logs"
   local log=$logs/$program.log
 
   # The simulator reads this terminal: a background job of a script gets /dev/null as input unless
-  # it is handed the terminal explicitly.
-  exec 3<&0
-  "$bin/TravonSim" --link "$link" --model "$ini" <&3 &
+  # its input is named. It gets no other descriptor of the terminal, and not the session's lock.
+  "$bin/TravonSim" --link "$link" --model "$ini" <&0 {travon_session_lock}<&- &
   travon_sim_pid=$!
   trap travon_stop_simulator EXIT
 
   # Ready once its registration names the link: a link left by an ended simulator does not count.
-  local _
-  for _ in $(seq 300); do
+  local tries
+  for ((tries = 0; tries < 1500; tries++)); do
     [ "$(travon_simulator_on "$run_dir" "$link")" = "$travon_sim_pid" ] && break
     kill -0 "$travon_sim_pid" 2>/dev/null || { echo "run.sh: the simulator did not start" >&2; exit 1; }
-    sleep 0.1
+    sleep 0.02
   done
+  printf 'simulator %s %s\n' "$travon_sim_pid" "$link" >>"$travon_session_file"
   travon_set_port "$ini" "$link"
   echo "run.sh: $program runs (its output goes to $log). Open $ini and switch its interface on."
   echo "run.sh: this terminal is the simulator's console; type help. Close $program to end both."
+  # The shell's own notice of a program ended by a signal goes nowhere; travon_report_end says it.
   local status=0
-  "$bin/$program" </dev/null >"$log" 2>&1 || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "run.sh: $program ended with status $status; the end of its output ($log):" >&2
-    tail -n 20 "$log" >&2
-  fi
+  { "$bin/$program" </dev/null >"$log" 2>&1; } 2>/dev/null || status=$?
+  [ "$status" -eq 0 ] || travon_report_end "$program" "$status" "$log"
   exit "$status"
 }
 
 travon_stop_simulator() {
   kill "$travon_sim_pid" 2>/dev/null || true
   wait "$travon_sim_pid" 2>/dev/null || true
+}
+
+# travon_report_end PROGRAM STATUS LOG says on stderr, once, how PROGRAM ended (a status above 128
+# is the signal that ended it), and shows the end of its output when LOG holds any.
+travon_report_end() {
+  local program=$1 status=$2 log=$3 how signal
+  how="ended with status $status"
+  if [ "$status" -gt 128 ] && signal=$(kill -l "$((status - 128))" 2>/dev/null); then
+    how="was ended by the signal SIG$signal (status $status)"
+  fi
+  if grep -q '[^[:space:]]' "$log" 2>/dev/null; then
+    echo "run.sh: $program $how; the end of its output ($log):" >&2
+    tail -n 20 "$log" >&2
+  else
+    echo "run.sh: $program $how; it wrote no output ($log is empty)." >&2
+  fi
+}
+
+# travon_claim_session BUILD PROGRAM [DEVICE] takes the lock of PROGRAM's session on BUILD for the
+# rest of this shell's life and of the program it runs, or, while another session holds it, names
+# that session on stderr and ends the shell with status 1. The lock's descriptor is
+# travon_session_lock; whatever else the session starts must not inherit it (close it with
+# {travon_session_lock}<&- on that command).
+travon_claim_session() {
+  local build=$1 program=$2 port=${3:-}
+  travon_session_file=$build/sessions/$program
+  if ! { { [ -d "$build/sessions" ] || mkdir -p "$build/sessions"; } && : >>"$travon_session_file" && exec {travon_session_lock}<"$travon_session_file"; } 2>/dev/null; then
+    echo "run.sh: cannot write $travon_session_file: $program's session needs a build folder of yours" >&2
+    exit 1
+  fi
+  if ! flock -n "$travon_session_lock"; then
+    echo "run.sh: $(travon_describe_session "$program" "$travon_session_file"); close that $program first," \
+      "then start this one again" >&2
+    exit 1
+  fi
+  # What the session runs on, for one that is refused: its shell, then its port or, once it runs,
+  # its simulator. Only added to, so a reader sees whole lines.
+  {
+    printf 'run.sh %s\n' "$BASHPID"
+    [ -z "$port" ] || [ "$program" = TravonLayout ] || printf 'port %s\n' "$port"
+  } >"$travon_session_file"
+}
+
+# travon_describe_session PROGRAM FILE: the running session that FILE describes, in words.
+travon_describe_session() {
+  local program=$1 key value shell="" port="" sim="" link=""
+  while IFS=' ' read -r key value; do
+    case $key in
+      run.sh) shell=$value ;;
+      port) port=$value ;;
+      simulator) sim=${value%% *} link=${value#* } ;;
+    esac
+  done <"$2"
+  local text="another $program session of this build runs"
+  if [ -n "$shell" ] && [ -d "/proc/$shell" ]; then
+    text+=" (run.sh, pid $shell)"
+  elif [ -n "$shell" ]; then
+    text+=" (its run.sh, pid $shell, has ended; its $program has not)"
+  fi
+  if [ -n "$sim" ]; then
+    text+=", with its simulator (TravonSim, pid $sim) on $link"
+  elif [ -n "$port" ]; then
+    text+=" on the port $port"
+  elif [ "$program" != TravonLayout ]; then
+    text+=" and is still starting"
+  fi
+  printf '%s\n' "$text"
+}
+
+# travon_desktop_check PROGRAM returns 0 when PROGRAM can open its windows on the desktop this shell
+# names; otherwise it says why on stderr and returns 1. The programs run through Qt's xcb platform
+# when DISPLAY is set, as native Wayland clients when only WAYLAND_DISPLAY is; QT_QPA_PLATFORM, when
+# set, is the user's own choice and is left as it is.
+travon_desktop_check() {
+  local program=$1
+  [ -z "${QT_QPA_PLATFORM:-}" ] || return 0
+  if [ -n "${DISPLAY:-}" ]; then
+    if command -v xdpyinfo >/dev/null && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+      echo "run.sh: the X display $DISPLAY (DISPLAY) does not answer, so $program could not open its windows;" \
+        "start run.sh in a terminal of your desktop session" >&2
+      return 1
+    fi
+    return 0
+  fi
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    local socket=$WAYLAND_DISPLAY
+    if [ "${socket#/}" = "$socket" ]; then
+      if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        echo "run.sh: the Wayland display $WAYLAND_DISPLAY (WAYLAND_DISPLAY) lies in XDG_RUNTIME_DIR, which is" \
+          "not set, so $program could not open its windows; start run.sh in a terminal of your desktop session" >&2
+        return 1
+      fi
+      socket=$XDG_RUNTIME_DIR/$socket
+    fi
+    if [ ! -S "$socket" ]; then
+      echo "run.sh: the Wayland display $WAYLAND_DISPLAY (WAYLAND_DISPLAY) has no socket $socket, so $program" \
+        "could not open its windows; start run.sh in a terminal of your desktop session" >&2
+      return 1
+    fi
+    if ! travon_wayland_plugin_found; then
+      echo "run.sh: on a Wayland desktop without DISPLAY, $program needs Qt's Wayland platform plugin, which is" \
+        "not installed: sudo apt-get install qt6-wayland" >&2
+      return 1
+    fi
+    return 0
+  fi
+  echo "run.sh: no desktop session (DISPLAY and WAYLAND_DISPLAY are empty); $program needs one" >&2
+  return 1
+}
+
+# travon_wayland_plugin_found: Qt's Wayland platform plugin is where Qt looks for plugins (the
+# folders of QT_PLUGIN_PATH, then Qt's own).
+travon_wayland_plugin_found() {
+  local dirs dir plugin
+  IFS=: read -r -a dirs <<<"${QT_PLUGIN_PATH:-}"
+  for dir in "${dirs[@]}" /usr/lib/*/qt6/plugins; do
+    for plugin in "$dir"/platforms/libqwayland-*.so; do
+      [ -f "$plugin" ] && return 0
+    done
+  done
+  return 1
 }
