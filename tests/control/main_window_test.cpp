@@ -288,11 +288,12 @@ TEST_F(MainWindowTest, ACancelledFirstOpenLeavesTheRoomAroundTheBlankPictureAndB
   ASSERT_GE(desktop.width(), 800) << "a desktop with room for the bars";
   // Framed (on a desktop by its window manager, some time after it is shown) and fitted again.
   const auto framed = [&] { return !window->windowHandle()->frameMargins().isNull(); };
-  WaitUntil([&] { return framed() && CancelledFirstOpenProblem(*window).empty(); }, 30s);
+  const auto whole = [&] { return testing::WholePictureProblem(*window->ScrollBox1, {200, 100}); };
+  WaitUntil([&] { return framed() && CancelledFirstOpenProblem(*window).empty() && whole().empty(); }, 30s);
   EXPECT_TRUE(framed());
   EXPECT_EQ(CancelledFirstOpenProblem(*window), "");
   EXPECT_EQ(window->frameGeometry().left(), desktop.left());
-  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {200, 100}), "");
+  EXPECT_EQ(whole(), "");
 }
 
 // What decides a side of the main window fitted to its picture.
