@@ -185,14 +185,13 @@ TEST_F(ComPortTest, ASpeedThatIsNotValidLeavesThePreviousOneInForce) {
 }
 
 TEST_F(ComPortTest, DevicesThatCannotBeOpenedAreRefused) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("travon_port_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "plain") << "not a terminal";
+  const TempFolder folder;
+  folder.Write("plain", "not a terminal");
   TComPort holder;
   holder.Port = sim.PortName();
   holder.Open();  // a port held by another user does not open
 
-  for (const std::string& name : std::vector<std::string>{"/dev/travon-no-such-port", (folder / "plain").string(), sim.PortName()}) {
+  for (const std::string& name : std::vector<std::string>{"/dev/travon-no-such-port", folder / "plain", sim.PortName()}) {
     TComPort other;
     other.Port = name;
     try {
@@ -205,7 +204,6 @@ TEST_F(ComPortTest, DevicesThatCannotBeOpenedAreRefused) {
     }
     EXPECT_FALSE(other.IsOpen());
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ComPortTest, TermModeDeliversEveryCompleteMessageInOrder) {

@@ -331,12 +331,26 @@ TEST_F(AddressChangeTest, KeepsTheOldAddressWhenTheCardDoesNotTakePart) {
 
 TEST_F(AddressChangeTest, AnAbortedChangeEndsAtOnceAndKeepsTheAddress) {
   ASSERT_TRUE(Connect());
+  // The card takes the code but never confirms, and the bus waits long for its answer: only the
+  // abort ends the change early.
   model->SetConfirmsAddressChange(false);
+  ifc->BusMaster->Timeout = 30000;
   change.ConfirmWait = std::chrono::seconds(30);
-  QTimer::singleShot(200, [this] { change.Abort(); });
-  const auto start = std::chrono::steady_clock::now();
+  // Given up while the change waits for the confirmation: once the request with the code is on
+  // the wire. The change's wait runs the event loop, and with it this watch.
+  std::optional<std::chrono::steady_clock::time_point> aborted;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const std::vector<std::string> frames = sim.FrameTexts();
+    if (aborted || std::find(frames.begin(), frames.end(), "!36025A40") == frames.end()) return;
+    aborted = std::chrono::steady_clock::now();
+    change.Abort();
+  });
+  watch.start();
   EXPECT_EQ(Change("$40"), (std::vector<std::string>{"!36020000", "!36025A40"}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));  // not the card's time-out
+  ASSERT_TRUE(aborted.has_value()) << "ended before it waited for the confirmation";
+  EXPECT_LT(std::chrono::steady_clock::now() - *aborted, std::chrono::seconds(10)) << "not at the abort";
   EXPECT_EQ(card->Address, 0x36);
   EXPECT_TRUE(dialogs.script.messages.empty());
   EXPECT_FALSE(change.Running());

@@ -288,38 +288,108 @@ TEST_F(MainWindowTest, ACancelledFirstOpenLeavesTheRoomAroundTheBlankPictureAndB
   ASSERT_GE(desktop.width(), 800) << "a desktop with room for the bars";
   // Framed (on a desktop by its window manager, some time after it is shown) and fitted again.
   const auto framed = [&] { return !window->windowHandle()->frameMargins().isNull(); };
-  WaitUntil([&] { return framed() && CancelledFirstOpenProblem(*window).empty(); }, 30s);
+  const auto whole = [&] { return testing::WholePictureProblem(*window->ScrollBox1, {200, 100}); };
+  WaitUntil([&] { return framed() && CancelledFirstOpenProblem(*window).empty() && whole().empty(); }, 30s);
   EXPECT_TRUE(framed());
   EXPECT_EQ(CancelledFirstOpenProblem(*window), "");
   EXPECT_EQ(window->frameGeometry().left(), desktop.left());
-  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {200, 100}), "");
+  EXPECT_EQ(whole(), "");
 }
 
+// What decides a side of the main window fitted to its picture.
+enum class FitBy { kRoom, kBars, kPicture, kDesktop };
+
+// What is wrong with the main window's size after it was fitted to `picture`, each side on its
+// own; empty when nothing is. The outer size is the largest of what asks for room: the room the
+// window keeps around the picture (+ 30 wide, + 200 high, the frame included), across the window
+// `bars` (the width its menu bar and tool bar need for every item) and the size that shows the
+// whole picture; at most the available area. `width` and `height` name which of them decides.
+std::string FitProblem(const TfrmQuarnel& window, QSize picture, int bars, FitBy width, FitBy height) {
+  const QRect desktop = window.screen()->availableGeometry();
+  const QSize frame = window.frameGeometry().size();
+  const bool capped = width == FitBy::kDesktop || height == FitBy::kDesktop;
+  // The outer size at which each asks to be.
+  const QSize room = picture + QSize(30, 200);
+  const int bars_frame = bars + frame.width() - window.width();
+  const QSize whole = picture + frame - window.ScrollBox1->viewport()->size();
+  struct Side {
+    const char* name;
+    int frame, room, bars, whole, desktop;
+    FitBy by;
+  };
+  std::string problem;
+  const Side sides[] = {{"width", frame.width(), room.width(), bars_frame, whole.width(), desktop.width(), width},
+                        {"height", frame.height(), room.height(), 0, whole.height(), desktop.height(), height}};
+  for (const Side& side : sides) {
+    const int wanted[] = {side.room, side.bars, side.whole, side.desktop};
+    std::string wrong;
+    if (side.frame != wanted[static_cast<int>(side.by)]) wrong += "not what decides it; ";
+    if (side.frame < std::min(side.room, side.desktop)) wrong += "less than the room around the picture; ";
+    if (side.frame < std::min(side.bars, side.desktop)) wrong += "less than the bars need; ";
+    if (!capped && side.frame < side.whole) wrong += "less than the whole picture needs; ";
+    if (side.frame > side.desktop) wrong += "more than the available area; ";
+    if (!wrong.empty()) {
+      problem += std::string(side.name) + " " + std::to_string(side.frame) + " (the room " + std::to_string(side.room) +
+                 ", the bars " + std::to_string(side.bars) + ", the whole picture " + std::to_string(side.whole) +
+                 ", the available area " + std::to_string(side.desktop) + "): " + wrong;
+    }
+  }
+  if (window.frameGeometry().left() != desktop.left()) problem += "not at the available area's left edge; ";
+  if (!desktop.contains(window.frameGeometry())) problem += "outside the available area; ";
+  if (window.width() >= frame.width()) problem += "no frame counted; ";
+  if (!capped) problem += testing::WholePictureProblem(*window.ScrollBox1, picture);
+  return problem;
+}
+
+// The first show loads the model chosen in the open dialog and fits the window to its picture.
+// In each case another of what asks for room decides a side.
 TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
-  model.SetBitmap(300, 150);
-  model.Write();
-  dialogs.script.inputs.push_back(model.IniPath());
-  MakeWindow();
-  window->show();
-  ASSERT_TRUE(WaitUntil([&] { return window->Timer1->isActive(); }));
-  ProcessMessagesFor(20ms);
-  EXPECT_EQ(window->Image1->Picture().size(), QSize(300, 150));
-  const QRect desktop = window->screen()->availableGeometry();
-  ASSERT_TRUE(desktop.width() > 600 && desktop.height() > 450) << "the desktop leaves the picture room";
-  // The picture's view shows the whole picture without a scroll bar, and there is no room to
-  // spare: each side is as long as the largest of what asks for room, which is the room around
-  // the picture (+ 30 wide, + 200 high, the frame included), the picture itself in its view, and
-  // across the window the wider of its bars with all their items.
-  EXPECT_EQ(testing::WholePictureProblem(*window->ScrollBox1, {300, 150}), "");
-  const QSize frame = window->frameGeometry().size();
-  const QSize view = window->ScrollBox1->contentsRect().size();
-  const int bars = std::max(window->menuBar()->sizeHint().width(), window->ToolBar1->sizeHint().width());
-  EXPECT_TRUE(frame.width() == 330 || view.width() == 300 || window->width() == bars)
-      << "frame " << frame.width() << ", view " << view.width() << ", bars " << bars;
-  EXPECT_TRUE(frame.height() == 350 || view.height() == 150) << "frame " << frame.height() << ", view " << view.height();
-  EXPECT_EQ(window->frameGeometry().left(), desktop.left());
-  EXPECT_LT(window->size().width(), window->frameGeometry().width()) << "the frame counts";
-  EXPECT_TRUE(desktop.contains(window->frameGeometry()));
+  struct Case {
+    const char* name;
+    QSize (*picture)(int bars, QSize desktop);  // from the bars' width and the available area
+    int log_height;  // asked of the log pane (it keeps its least height): puts what the window has around
+                     // the picture below or above the room it keeps
+    FitBy width;
+    FitBy height;
+  };
+  const Case cases[] = {
+      {"a small picture", [](int, QSize) { return QSize(200, 100); }, 40, FitBy::kBars, FitBy::kRoom},
+      {"a picture wider than the bars", [](int bars, QSize) { return QSize(bars + 50, 100); }, 40, FitBy::kRoom,
+       FitBy::kRoom},
+      {"a tall log pane", [](int, QSize) { return QSize(200, 100); }, 150, FitBy::kBars, FitBy::kPicture},
+      {"wider than the desktop", [](int, QSize desktop) { return QSize(desktop.width() + 100, 100); }, 40,
+       FitBy::kDesktop, FitBy::kRoom},
+      {"higher than the desktop", [](int, QSize desktop) { return QSize(200, desktop.height() + 100); }, 40,
+       FitBy::kBars, FitBy::kDesktop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    MakeWindow();
+    const QRect desktop = window->screen()->availableGeometry();
+    ASSERT_GE(desktop.width(), 800) << "a desktop with room for the bars";
+    const int bars = std::max(window->menuBar()->sizeHint().width(), window->ToolBar1->sizeHint().width());
+    const QSize picture = c.picture(bars, desktop.size());
+    ASSERT_LT(bars + 80, desktop.width()) << "a desktop with room for a picture wider than the bars";
+    test::ControlModel layout;
+    layout.SetBitmap(picture.width(), picture.height());
+    layout.Write();
+    dialogs.script.inputs.push_back(layout.IniPath());
+    // Shown high enough for the log pane's height; the first load comes from the event loop, after
+    // the show.
+    window->resize(window->width(), 600);
+    window->show();
+    const QList<int> panes = window->Splitter1->sizes();
+    window->Splitter1->setSizes({panes[0] + panes[1] - c.log_height, c.log_height});
+    ASSERT_TRUE(WaitUntil([&] { return !window->ModelName().empty() && !window->IsBusy(); }, 30s)) << "loaded";
+    EXPECT_TRUE(window->Timer1->isActive());
+    const QSize loaded = window->Image1->Picture().size();
+    EXPECT_EQ(loaded, picture) << "the chosen model's picture, not " << loaded.width() << " x " << loaded.height();
+    // Framed (on a desktop by its window manager, some time after it is shown) and fitted again.
+    EXPECT_TRUE(WaitUntil([&] { return !window->windowHandle()->frameMargins().isNull(); }, 30s)) << "framed";
+    WaitUntil([&] { return FitProblem(*window, picture, bars, c.width, c.height).empty(); }, 30s);
+    EXPECT_EQ(FitProblem(*window, picture, bars, c.width, c.height), "");
+  }
 }
 
 TEST_F(MainWindowTest, APictureLargerThanTheDesktopGivesAWindowInsideTheAvailableArea) {

@@ -58,6 +58,15 @@ class ProgramEndTest : public ::testing::Test {
       ASSERT_TRUE(HandOver(home_.Path(), *as_.uid, as_.gid));
       ASSERT_TRUE(HandOver(model_.Folder().Path(), *as_.uid, as_.gid));
     }
+    if (as_.uid) {
+      // Its home lies in the folder for temporary files, which must be open to that user too.
+      test::ChildProcess reach("/usr/bin/test", {"-w", home_.Path()}, as_);
+      const std::optional<int> status = reach.WaitForEnd(kBound);
+      if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        GTEST_SKIP() << home_.Path() << " cannot be used by uid " << *as_.uid
+                     << ": TMPDIR must lie in folders open to that user";
+      }
+    }
     for (const std::string program : {TRAVON_SIM_PATH, TRAVON_CONTROL_END_CHILD}) {
       test::ChildProcess probe(program, {"--help"}, as_);
       const std::optional<int> status = probe.WaitForEnd(kBound);

@@ -28,7 +28,6 @@
 #include "control/timetable/fahrt_recorder.h"
 #include "core/format_settings.h"
 #include "core/gui/qt_dialogs.h"
-#include "core/gui/screen_position.h"
 #include "core/gui/speedi.h"
 #include "core/main_thread.h"
 #include "tests/control/control_model.h"
@@ -55,6 +54,25 @@ class RaiseRecorder : public QObject {
     return false;
   }
 };
+
+std::string Text(QPoint place) { return std::to_string(place.x()) + "," + std::to_string(place.y()); }
+
+// Where the available area starts on the desktops these tests run on, written out. Offscreen (as
+// on a desktop without panels) it is the whole screen; on the virtual display with a panel
+// (tests/scripts/on_virtual_display.sh --panel) the panel keeps a strip of 30 pixels along the
+// left edge and one of 40 along the top, so the area is 30,40 1890 x 1040.
+QPoint AvailableOrigin(const QScreen& screen) {
+  const QRect available = screen.availableGeometry();
+  if (available == QRect(30, 40, 1890, 1040)) return {30, 40};
+  if (available != QRect(QPoint(0, 0), screen.size())) {
+    ADD_FAILURE() << "a desktop these tests do not know: its available area is " << available.width() << " x "
+                  << available.height() << " at " << Text(available.topLeft());
+  }
+  return {0, 0};
+}
+
+// The places "Anordnen" gives the timetable windows, from the available area's top-left corner.
+const QPoint kCascade[] = {{40, 1}, {80, 61}, {120, 121}};
 
 class TimetableListTest : public ::testing::Test {
  protected:
@@ -176,9 +194,10 @@ TEST_F(TimetableListTest, RunStopPauseAndCascadeReachEveryWindow) {
     EXPECT_TRUE(w->Script().ReturnStack().empty());
   }
   window->ToolButtonCASCADE->click();
-  const QRect available = window->screen()->availableGeometry();
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(window->Timetables[i]->pos(), OnAvailableArea({40 + 40 * i, 1 + 60 * i}, available));
+  const QPoint origin = AvailableOrigin(*window->screen());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Text(window->Timetables[i]->pos()), Text(origin + kCascade[i])) << "window " << i;
+  }
 }
 
 TEST_F(TimetableListTest, TimetableWindowsStayInFrontOfTheMainWindowAndAnordnenRaisesThemInListOrder) {
@@ -198,9 +217,10 @@ TEST_F(TimetableListTest, TimetableWindowsStayInFrontOfTheMainWindowAndAnordnenR
 
   QTest::mouseClick(window->ToolButtonCASCADE, Qt::LeftButton);
   EXPECT_EQ(recorder.raised, (std::vector<QObject*>{window->Timetables[0], window->Timetables[1], window->Timetables[2]}));
-  const QRect available = window->screen()->availableGeometry();
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(window->Timetables[i]->frameGeometry().topLeft(), OnAvailableArea({40 + 40 * i, 1 + 60 * i}, available));
+  const QPoint origin = AvailableOrigin(*window->screen());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Text(window->Timetables[i]->frameGeometry().topLeft()), Text(origin + kCascade[i])) << "window " << i;
+  }
 }
 
 // A new window's frame opens at its design place, counted from the available area like the
@@ -213,7 +233,7 @@ TEST_F(TimetableListTest, ANewTimetableWindowOpensAtItsDesignPlaceOnTheAvailable
   ASSERT_EQ(window->Timetables.size(), 1u);
   TfrmFahrtRecorder* timetable = window->Timetables[0];
   ASSERT_TRUE(QTest::qWaitForWindowExposed(timetable));
-  EXPECT_EQ(timetable->frameGeometry().topLeft(), OnAvailableArea({0, 61}, window->screen()->availableGeometry()));
+  EXPECT_EQ(Text(timetable->frameGeometry().topLeft()), Text(AvailableOrigin(*window->screen()) + QPoint(0, 61)));
   EXPECT_EQ(timetable->screen(), window->screen());
 }
 

@@ -10,7 +10,7 @@
 
 #include "core/error_channel.h"
 #include "tests/support/temp_folder.h"
-#include "tests/core/output_capture.h"
+#include "tests/support/output_capture.h"
 #include "tests/support/scripted_dialogs.h"
 
 namespace travon {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/main_thread.h"
-#include "tests/core/output_capture.h"
+#include "tests/support/output_capture.h"
 #include "tests/support/scripted_dialogs.h"
 
 namespace travon {

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include "tests/support/output_capture.h"
+
 namespace travon {
 namespace {
 
@@ -31,9 +33,9 @@ TEST(QtTranslations, AGermanUserGetsQtsOwnButtonsInGerman) {
 TEST(QtTranslations, AMissingTranslationIsReportedAndQtStaysEnglish) {
   QTemporaryDir empty;
   ASSERT_TRUE(empty.isValid());
-  ::testing::internal::CaptureStderr();
+  testing::FdCapture capture(2);
   const auto translator = InstallQtTranslations(QLocale(QLocale::German, QLocale::Germany), empty.path());
-  const std::string reported = ::testing::internal::GetCapturedStderr();
+  const std::string reported = capture.Finish();
   EXPECT_EQ(translator, nullptr);
   EXPECT_NE(reported.find("Keine Übersetzung der Qt-Texte für de_DE"), std::string::npos) << reported;
   EXPECT_EQ(ButtonTexts(), (std::vector<QString>{"Yes", "No", "Cancel"}));

@@ -1,10 +1,13 @@
-// Test main for the dispatcher and track-user windows: one QApplication on the offscreen platform.
+// Test main for the dispatcher and track-user windows: a runtime folder of its own and one
+// QApplication on the offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include "core/main_thread.h"
+#include "tests/support/main/own_runtime_folder.h"
 
 int main(int argc, char** argv) {
+  const travon::test::OwnRuntimeFolder runtime;
   travon::SetMainThread();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -1,10 +1,13 @@
-// Test main for the editor: one QGuiApplication on the offscreen platform for painting and fonts.
+// Test main for the editor: a runtime folder of its own and one QGuiApplication on the offscreen
+// platform for painting and fonts.
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include "core/main_thread.h"
+#include "tests/support/main/own_runtime_folder.h"
 
 int main(int argc, char** argv) {
+  const travon::test::OwnRuntimeFolder runtime;
   travon::SetMainThread();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

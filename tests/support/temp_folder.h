@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under /tmp, removed with everything in it when the object goes.
+// A fresh folder in the folder for temporary files (TMPDIR, which CTest points into the build;
+// /tmp without it), removed with everything in it when the object goes.
 
 #include <cstdlib>
 #include <stdexcept>
