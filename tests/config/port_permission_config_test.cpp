@@ -80,17 +80,6 @@ class Terminal {
   std::string name_;
 };
 
-// Hands the folder and everything in it to the user.
-bool HandOver(const fs::path& folder, uid_t uid, gid_t gid) {
-  if (::chown(folder.c_str(), uid, gid) != 0) return false;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (::lchown(it->path().c_str(), uid, gid) != 0) return false;
-  }
-  return !ec;
-}
-
 // Points the link at another target at once, as a link that a system rule renews.
 void Repoint(const std::string& link, const std::string& target) {
   fs::create_symlink(target, link + ".new");
@@ -160,7 +149,7 @@ class PortPermissionConfigTest : public ::testing::Test {
     if (::getuid() == 0) {
       as_.uid = kNobody;
       as_.gid = kNobody;
-      ASSERT_TRUE(HandOver(folder_.Path(), kNobody, kNobody));
+      ASSERT_TRUE(test::HandOver(folder_.Path(), kNobody, kNobody));
       test::ChildProcess probe(TRAVON_CONFIG_WINDOW_CHILD, {"--help"}, as_);
       const std::optional<int> status = probe.WaitForEnd(kBound);
       if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) >= 126) {

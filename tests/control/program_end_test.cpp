@@ -30,17 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kBound = 60s;  // only tells a hang from an answer
 
-// Hands the folder and everything in it to the user.
-bool HandOver(const fs::path& folder, uid_t uid, gid_t gid) {
-  if (::chown(folder.c_str(), uid, gid) != 0) return false;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (::lchown(it->path().c_str(), uid, gid) != 0) return false;
-  }
-  return !ec;
-}
-
 class ProgramEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,8 +44,8 @@ class ProgramEndTest : public ::testing::Test {
     model_.AddInterface(link_, {{"TDUN01", 0x20}});
     model_.Write();
     if (as_.uid) {
-      ASSERT_TRUE(HandOver(home_.Path(), *as_.uid, as_.gid));
-      ASSERT_TRUE(HandOver(model_.Folder().Path(), *as_.uid, as_.gid));
+      ASSERT_TRUE(test::HandOver(home_.Path(), *as_.uid, as_.gid));
+      ASSERT_TRUE(test::HandOver(model_.Folder().Path(), *as_.uid, as_.gid));
     }
     if (as_.uid) {
       // Its home lies in the folder for temporary files, which must be open to that user too.

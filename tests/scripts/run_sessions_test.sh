@@ -6,45 +6,11 @@
 # simulator; the two programs are stand-ins that run until the test lets them end.
 #   bash run_sessions_test.sh <source folder> <TravonSim>
 set -uo pipefail
-source_dir=$1
-sim=$2
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/run TRAVON_TEST_STATE
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The sessions and simulators of the case that runs; a failed case leaves them to the clean-up.
-running=()
-cleanup() {
-  [ -n "${TRAVON_TEST_STATE:-}" ] && touch "$TRAVON_TEST_STATE/stop"
-  for pid in "${running[@]}"; do
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  done
-  [ ${#running[@]} -eq 0 ] || kill -9 "${running[@]}" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/session_fixture.sh"
 
-# Waits up to 30 s for a command to succeed.
-wait_for() {
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
-# The build a session runs: the real simulator, and for each program a stand-in that says it runs
-# and ends when the test lets it.
-make_build() {
-  mkdir -p "$1/bin"
-  ln -s "$(realpath "$sim")" "$1/bin/TravonSim"
-  for program in TravonMain TravonConfig; do
-    cat >"$1/bin/$program" <<'EOF'
-#!/usr/bin/env bash
-touch "$TRAVON_TEST_STATE/${0##*/}.runs"
-for _ in $(seq 1200); do [ -e "$TRAVON_TEST_STATE/stop" ] && exit 0; sleep 0.1; done
-exit 1
-EOF
-    chmod +x "$1/bin/$program"
-  done
-}
+run_dir_base=$work/run
+mkdir -m 700 "$run_dir_base"
+run_dir=$(XDG_RUNTIME_DIR=$run_dir_base travon_runtime_folder) || fail "no runtime folder"
 
 # The port that a demo model's interface names.
 demo_port() { sed -n 's/^Com=\([^\r]*\)\r\?$/\1/p' "$1"; }
@@ -54,24 +20,17 @@ simulator_of() { travon_simulator_on "$run_dir" "$1"; }
 
 console_shows() { grep -qF "$2" "$1"; }
 
-source "$source_dir/scripts/session.sh"
-run_dir=$(travon_runtime_folder) || fail "no runtime folder"
-
 # Runs the two sessions, the first named program first, and checks each drives its own simulator.
 sessions_in_order() {
-  local first=$1 second=$2 case_dir=$work/$1-first
-  local build=$case_dir/build
-  TRAVON_TEST_STATE=$case_dir/state
-  mkdir -p "$TRAVON_TEST_STATE"
-  make_build "$build"
+  local first=$1 second=$2
+  # Each order starts from demo models the sessions have not yet pointed anywhere.
+  rm -rf "$(travon_demo_folder "$build/bin" TravonMain)" "$(travon_demo_folder "$build/bin" TravonConfig)"
   declare -A session console
   for program in "$first" "$second"; do
-    console[$program]=$case_dir/$program.console
-    bash -c 'source "$1/scripts/session.sh"; travon_session "$1" "$2" "$3"' _ "$source_dir" "$build" "$program" \
-      </dev/null >"${console[$program]}" 2>&1 &
-    session[$program]=$!
-    running+=($!)
-    wait_for test -e "$TRAVON_TEST_STATE/$program.runs" || fail "$first first: the $program session did not start its program: $(cat "${console[$program]}")"
+    console[$program]=$work/$first-first-$program.console
+    start_session "$first-first-$program" "$run_dir_base" "$program"
+    session[$program]=$session_pid
+    wait_for program_started "$program" || fail "$first first: the $program session did not start its program: $(cat "${console[$program]}")"
   done
   local output=5
   declare -A pulse
@@ -96,10 +55,11 @@ sessions_in_order() {
   console_shows "${console[TravonMain]}" "${pulse[TravonConfig]}" && fail "$first first: TravonConfig's request reached TravonMain's simulator"
   console_shows "${console[TravonConfig]}" "${pulse[TravonMain]}" && fail "$first first: TravonMain's request reached TravonConfig's simulator"
 
-  touch "$TRAVON_TEST_STATE/stop"
+  touch "$state/stop"
   for program in "$first" "$second"; do
     wait "${session[$program]}" || fail "$first first: the $program session ended with $?: $(cat "${console[$program]}")"
   done
+  rm -f "$state/stop" "$state"/*.pid
   for program in TravonMain TravonConfig; do
     simulator_of "$run_dir/$program.bus" >/dev/null && fail "$first first: $program's simulator runs on after its session"
   done

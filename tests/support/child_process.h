@@ -7,10 +7,12 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,18 @@ struct ChildOptions {
   // "NAME=value": set in the child's environment, replacing the test's value of NAME.
   std::vector<std::string> environment;
 };
+
+// Hands the folder and everything in it to the user a child is to run as.
+inline bool HandOver(const std::filesystem::path& folder, uid_t uid, gid_t gid) {
+  namespace fs = std::filesystem;
+  if (::chown(folder.c_str(), uid, gid) != 0) return false;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (::lchown(it->path().c_str(), uid, gid) != 0) return false;
+  }
+  return !ec;
+}
 
 class ChildProcess {
  public:
