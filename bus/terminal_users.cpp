@@ -96,6 +96,26 @@ std::optional<unsigned long> TerminalIndex(const std::string& fdinfo) {
   return std::nullopt;
 }
 
+// Calls visit(descriptor's name, device's stat) for each descriptor in the process folder's "fd"
+// that leads to a character device, until visit returns false. Nothing when the folder cannot be
+// read: another user's process, or one that has ended.
+template <typename Visit>
+void ForEachDeviceDescriptor(const std::string& folder, Visit&& visit) {
+  const Dir descriptors(::opendir((folder + "/fd").c_str()));
+  if (!descriptors) return;
+  while (const dirent* descriptor = ::readdir(descriptors.get())) {
+    if (!AllDigits(descriptor->d_name)) continue;
+    const std::string fd = folder + "/fd/" + descriptor->d_name;
+    // Only device files are looked at: pipes, sockets and files cost no stat.
+    char target[16];
+    const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
+    if (n < 5 || std::memcmp(target, "/dev/", 5) != 0) continue;
+    struct stat st {};
+    if (::stat(fd.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    if (!visit(descriptor->d_name, st)) return;
+  }
+}
+
 // The port's path, and the device node behind it when that has another name.
 std::string PortNames(const std::string& path) {
   char resolved[PATH_MAX];
@@ -132,18 +152,11 @@ TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
                          [&](const RunningSimulator& s) { return s.Pid == pid && s.Device == device; });
     };
     if (terminal != 0 && !served(terminal)) Add(terminal, pid, program);
-    const Dir descriptors(::opendir((folder + "/fd").c_str()));
-    if (!descriptors) continue;  // another user's process, unless this one runs as root
-    while (const dirent* descriptor = ::readdir(descriptors.get())) {
-      if (!AllDigits(descriptor->d_name)) continue;
-      const std::string fd = folder + "/fd/" + descriptor->d_name;
-      // Only device files are looked at: pipes, sockets and files cost no stat.
-      char target[16];
-      const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
-      if (n < 5 || std::memcmp(target, "/dev/", 5) != 0) continue;
-      struct stat st {};
-      if (::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && !served(st.st_rdev)) Add(st.st_rdev, pid, program);
-    }
+    // Another user's descriptors stay unseen, unless this process runs as root.
+    ForEachDeviceDescriptor(folder, [&](const char*, const struct stat& device) {
+      if (!served(device.st_rdev)) Add(device.st_rdev, pid, program);
+      return true;
+    });
   }
 }
 
@@ -223,23 +236,14 @@ std::optional<TerminalServer> PseudoTerminalServer(dev_t terminal, const std::st
     const auto pid = static_cast<pid_t>(std::strtol(process->d_name, nullptr, 10));
     if (server && server->Pid < pid) continue;
     const std::string folder = proc + "/" + process->d_name;
-    const Dir descriptors(::opendir((folder + "/fd").c_str()));
-    if (!descriptors) continue;  // another user's process, unless this one runs as root; or ended
+    // Another user's process stays unseen, unless this one runs as root; so does one that ended.
     bool serves = false;
-    while (const dirent* descriptor = ::readdir(descriptors.get())) {
-      if (!AllDigits(descriptor->d_name)) continue;
-      const std::string fd = folder + "/fd/" + descriptor->d_name;
-      char target[16];
-      const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
-      if (n < 5 || std::memcmp(target, "/dev/", 5) != 0) continue;
-      struct stat st {};
-      if (::stat(fd.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != multiplexer) continue;
-      const std::optional<std::string> info = ReadEntry(folder + "/fdinfo/" + descriptor->d_name);
-      if (info && TerminalIndex(*info) == index) {
-        serves = true;
-        break;
-      }
-    }
+    ForEachDeviceDescriptor(folder, [&](const char* descriptor, const struct stat& device) {
+      if (device.st_rdev != multiplexer) return true;
+      const std::optional<std::string> info = ReadEntry(folder + "/fdinfo/" + descriptor);
+      serves = info && TerminalIndex(*info) == index;
+      return !serves;
+    });
     if (!serves) continue;
     const std::optional<std::string> stat = ReadEntry(folder + "/stat");
     std::string program;
