@@ -236,18 +236,22 @@ travon_describe_session() {
 
 # travon_desktop_check PROGRAM returns 0 when PROGRAM can open its windows on the desktop this shell
 # names; otherwise it says why on stderr and returns 1. The programs run through Qt's xcb platform
-# when DISPLAY is set, as native Wayland clients when only WAYLAND_DISPLAY is; QT_QPA_PLATFORM, when
-# set, is the user's own choice and is left as it is.
+# when DISPLAY is set (as native Wayland clients when that X server does not answer and
+# WAYLAND_DISPLAY is set), and as native Wayland clients when only WAYLAND_DISPLAY is;
+# QT_QPA_PLATFORM, when set, is the user's own choice and is left as it is.
 travon_desktop_check() {
   local program=$1
   [ -z "${QT_QPA_PLATFORM:-}" ] || return 0
   if [ -n "${DISPLAY:-}" ]; then
-    if command -v xdpyinfo >/dev/null && ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+    if ! command -v xdpyinfo >/dev/null || timeout 10 xdpyinfo >/dev/null 2>&1; then
+      return 0
+    fi
+    if [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "run.sh: the X display $DISPLAY (DISPLAY) does not answer, so $program could not open its windows;" \
         "start run.sh in a terminal of your desktop session" >&2
       return 1
     fi
-    return 0
+    # The programs then go on to the Wayland display, as below.
   fi
   if [ -n "${WAYLAND_DISPLAY:-}" ]; then
     local socket=$WAYLAND_DISPLAY

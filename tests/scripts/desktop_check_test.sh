@@ -2,7 +2,8 @@
 # run.sh says, before it starts a program, when the program could not open its windows on the
 # desktop the shell names: an X display that does not answer, a Wayland display (without DISPLAY)
 # whose socket is missing or lies in an XDG_RUNTIME_DIR that is not set, or no desktop at all. A
-# display that answers passes, also beside a WAYLAND_DISPLAY (the programs then take X), and so
+# display that answers passes, also beside a WAYLAND_DISPLAY (the programs then take X); one that
+# does not answer leaves the programs the Wayland display, which is then checked; and so
 # does any desktop when QT_QPA_PLATFORM names the platform: that is the user's choice.
 # Runs on the virtual display of on_virtual_display.sh, whose DISPLAY answers:
 #   bash on_virtual_display.sh bash desktop_check_test.sh <source folder>
@@ -46,7 +47,9 @@ check() {
 check "DISPLAY=$live" ok
 check "DISPLAY=$live WAYLAND_DISPLAY=wayland-travon-none XDG_RUNTIME_DIR=$work" ok
 check "DISPLAY=$dead" "the X display $dead (DISPLAY) does not answer, so TravonMain could not open its windows"
-check "DISPLAY=$dead WAYLAND_DISPLAY=$socket" "the X display $dead (DISPLAY) does not answer"
+# Where the X server does not answer, the programs go on to the Wayland display.
+check "DISPLAY=$dead WAYLAND_DISPLAY=wayland-travon-none XDG_RUNTIME_DIR=$work" \
+  "the Wayland display wayland-travon-none (WAYLAND_DISPLAY) has no socket $work/wayland-travon-none"
 check "DISPLAY=$dead QT_QPA_PLATFORM=xcb" ok
 check "WAYLAND_DISPLAY=wayland-travon-none XDG_RUNTIME_DIR=$work" \
   "the Wayland display wayland-travon-none (WAYLAND_DISPLAY) has no socket $work/wayland-travon-none"
@@ -58,6 +61,7 @@ if [ -S "$socket" ]; then
   # The socket is there; what is left is Qt's Wayland plugin, which the project's setup installs.
   if compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null; then
     check "WAYLAND_DISPLAY=$socket" ok
+    check "DISPLAY=$dead WAYLAND_DISPLAY=$socket" ok
   else
     check "WAYLAND_DISPLAY=$socket" "needs Qt's Wayland platform plugin, which is not installed: sudo apt-get install qt6-wayland"
   fi
