@@ -8,6 +8,7 @@
 #include "core/gui/main_thread_pump.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/qt_translations.h"
+#include "core/gui/text_locale.h"
 #include "core/gui/system_formats.h"
 #include "core/main_thread.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     // themselves.
     travon::PreferXDisplay();
     QApplication app(argc, argv);
+    // Window titles keep their umlauts also when the shell set no locale.
+    travon::UseUtf8Characters();
     QApplication::setApplicationName("TravonConfig");
     const auto translations = travon::InstallQtTranslations();
     travon::InstallMainThreadPump();

@@ -11,6 +11,7 @@
 #include "core/gui/main_thread_pump.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/qt_translations.h"
+#include "core/gui/text_locale.h"
 #include "core/main_thread.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     // themselves.
     travon::PreferXDisplay();
     QApplication app(argc, argv);
+    // Window titles keep their umlauts also when the shell set no locale.
+    travon::UseUtf8Characters();
     app.setQuitOnLastWindowClosed(false);
     const auto translations = travon::InstallQtTranslations();
     travon::InstallMainThreadPump();

@@ -7,6 +7,7 @@
 #include "core/gui/end_signals.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/gui/qt_translations.h"
+#include "core/gui/text_locale.h"
 #include "core/gui/system_formats.h"
 #include "editor/window/main_window.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   // themselves.
   travon::PreferXDisplay();
   QApplication app(argc, argv);
+  // Window titles keep their umlauts also when the shell set no locale.
+  travon::UseUtf8Characters();
   travon::OpenDebugOutput();
   const auto translations = travon::InstallQtTranslations();
   const auto dialogs = travon::InstallQtDialogs();

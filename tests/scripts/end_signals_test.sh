@@ -6,6 +6,9 @@
 #   bash on_virtual_display.sh bash end_signals_test.sh TRAVONMAIN TRAVONCONFIG TRAVONLAYOUT
 source "$(dirname "${BASH_SOURCE[0]}")/real_programs.sh"
 [ $# -eq 3 ] || { echo "usage: end_signals_test.sh TRAVONMAIN TRAVONCONFIG TRAVONLAYOUT" >&2; exit 2; }
+# The programs start as from a shell that sets no locale (su -, ssh, cron); the window titles by
+# which the test knows them must hold there too.
+unset LANG LANGUAGE $(compgen -e | grep '^LC_')
 
 failed=0
 # program and the title of the window that shows it is up and waits for its user
