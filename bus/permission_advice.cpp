@@ -3,6 +3,8 @@
 #include <grp.h>
 #include <pwd.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace travon {
@@ -85,6 +87,14 @@ std::string PermissionAdvice(mode_t mode, gid_t group_id, const std::string& own
 
 std::string PermissionAdvice(const struct stat& device) {
   return PermissionAdvice(device.st_mode, device.st_gid, UserName(device.st_uid), GroupName(device.st_gid));
+}
+
+void AddRefusalOnce(std::vector<PermissionRefusal>& refusals, PermissionRefusal refusal) {
+  // A link, an alias and the node are one device.
+  if (std::any_of(refusals.begin(), refusals.end(), [&](const PermissionRefusal& r) { return r.Device == refusal.Device; })) {
+    return;
+  }
+  refusals.push_back(std::move(refusal));
 }
 
 }  // namespace travon

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace travon {
 
@@ -32,5 +33,8 @@ struct PermissionRefusal {
   dev_t Device = 0;
   std::string Advice;
 };
+
+// Adds `refusal` to `refusals` unless one of them is of its device already.
+void AddRefusalOnce(std::vector<PermissionRefusal>& refusals, PermissionRefusal refusal);
 
 }  // namespace travon

@@ -57,11 +57,6 @@ std::vector<std::string> Entries(const std::filesystem::path& folder, const std:
   return names;
 }
 
-// Whether one of the refusals is of this device (a link, an alias and the node are one device).
-bool NamesDevice(const std::vector<PermissionRefusal>& refusals, dev_t device) {
-  return std::any_of(refusals.begin(), refusals.end(), [&](const PermissionRefusal& r) { return r.Device == device; });
-}
-
 bool AnyName(const std::string& rest) { return !rest.empty(); }
 bool Number(const std::string& rest) {
   return !rest.empty() &&
@@ -134,8 +129,8 @@ int EnumSerialPorts(std::vector<std::string>* list, const SerialPortFolders& fol
       if (const int fd = OpenUnusedTerminal(path, users, why, refusal); fd >= 0) {
         ::close(fd);
         offered.push_back(path);
-      } else if (refusal && !NamesDevice(no_permission, refusal->Device)) {
-        no_permission.push_back(std::move(*refusal));
+      } else if (refusal) {
+        AddRefusalOnce(no_permission, std::move(*refusal));
       }
     }
   }

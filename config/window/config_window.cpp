@@ -168,11 +168,6 @@ std::string PortProblem(const std::string& port, const SerialPortFolders& folder
   return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
 }
 
-// Whether one of the refusals is of this device (a link, an alias and the node are one device).
-bool NamesDevice(const std::vector<PermissionRefusal>& refusals, dev_t device) {
-  return std::any_of(refusals.begin(), refusals.end(), [&](const PermissionRefusal& r) { return r.Device == device; });
-}
-
 QLabel* PanelLabel(QWidget* parent, int width) {
   auto* label = new QLabel(parent);
   if (width > 0) label->setFixedWidth(width);
@@ -487,15 +482,13 @@ void TfrmQuarnelConfig::FillPortList() {
     refused.push_back(port);
     if (permission) {
       permission->Port = port;
-      if (!NamesDevice(no_permission, permission->Device)) no_permission.push_back(std::move(*permission));
+      AddRefusalOnce(no_permission, std::move(*permission));
       continue;
     }
     struct stat device {};
     if (::stat(path.c_str(), &device) == 0 && !users.UseOf(device.st_rdev).empty()) ShowError(why, mkError);
   }
-  for (PermissionRefusal& refusal : machine_refused) {
-    if (!NamesDevice(no_permission, refusal.Device)) no_permission.push_back(std::move(refusal));
-  }
+  for (PermissionRefusal& refusal : machine_refused) AddRefusalOnce(no_permission, std::move(refusal));
   for (const std::string& line : PermissionRefusalLines(no_permission)) ShowError(line, mkError);
   QStringList names{kNoPort};
   for (const std::string& port : ports) names.append(Q(port));
