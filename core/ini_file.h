@@ -50,7 +50,8 @@ class TMemIniFile {
   void EraseSection(const std::string& section);
   void DeleteKey(const std::string& section, const std::string& key);
 
-  // Writes the whole file (Windows-1252, CR LF) atomically to FileName(). False on failure.
+  // Writes the whole file (Windows-1252, or UTF-8 where that cannot hold the text; CR LF) atomically
+  // to FileName(). False on failure.
   bool UpdateFile(std::string* error = nullptr) const;
 
  private:

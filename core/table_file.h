@@ -1,8 +1,8 @@
 #pragma once
 // The frame of the model's table files: line 1 a title, line 2 the column names, line 3 the
 // column types (both written with TAB between the names), then one record per line. Written in
-// Windows-1252 with CR LF, replaced atomically; read tolerantly (UTF-8 or Windows-1252, any line
-// end, blank lines skipped, fields split at TAB and ";").
+// Windows-1252 (UTF-8 where that cannot hold the text) with CR LF, replaced atomically; read
+// tolerantly (UTF-8 or Windows-1252, any line end, blank lines skipped, fields split at TAB and ";").
 
 #include <functional>
 #include <stdexcept>

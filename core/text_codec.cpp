@@ -64,6 +64,8 @@ std::size_t DecodeUtf8At(std::string_view s, std::size_t pos, char32_t& cp) {
   return len;
 }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 int Cp1252Byte(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
   for (int i = 0; i < 32; ++i) {
@@ -130,8 +132,7 @@ std::string DecodeFileText(std::string_view bytes) {
   }
   if (ascii) return std::string(bytes);
   if (IsValidUtf8(bytes)) {
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) bytes.remove_prefix(kUtf8Bom.size());
     return std::string(bytes);
   }
   return Cp1252ToUtf8(bytes);
@@ -174,12 +175,26 @@ std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& pat
   return SplitLines(DecodeFileText(bytes));
 }
 
-bool WriteTextFileLines(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
-  std::string bytes;
+std::string EncodeFileText(const std::vector<std::string>& lines) {
+  std::string text;
   for (const auto& line : lines) {
-    bytes += Utf8ToCp1252(line);
-    bytes += "\r\n";
+    text += line;
+    text += "\r\n";
   }
+  // Windows-1252 loses the characters it has no code for, and its bytes of a text such as "Ã¼"
+  // happen to be valid UTF-8 that the reader takes for "ü": the first form that reads back as this
+  // very text is the one written.
+  std::string windows = Utf8ToCp1252(text);
+  if (DecodeFileText(windows) == text) return windows;
+  if (DecodeFileText(text) == text) return text;
+  // The reader drops a leading byte order mark: a text that begins with one keeps it behind a second.
+  std::string marked = std::string(kUtf8Bom) + text;
+  if (DecodeFileText(marked) == text) return marked;
+  return windows;
+}
+
+bool WriteTextFileLines(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
+  const std::string bytes = EncodeFileText(lines);
   // An existing file of another case is replaced rather than joined by a second one.
   return WriteFileAtomically(path.empty() ? path : FindFileNoCase(path), bytes, error);
 }

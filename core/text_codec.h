@@ -1,5 +1,6 @@
 #pragma once
-// Model files are Windows-1252 with CR LF; inside the program text is UTF-8.
+// Model files are Windows-1252 with CR LF; inside the program text is UTF-8. A file whose text
+// Windows-1252 cannot give back exactly is written whole in UTF-8 (still CR LF) instead.
 
 #include <optional>
 #include <string>
@@ -23,8 +24,12 @@ std::size_t Utf8CharSize(std::string_view text, std::size_t pos);
 
 // Reads a model text file (case-insensitive lookup) as UTF-8 lines; nothing when it cannot be read.
 std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path);
-// Writes UTF-8 lines as Windows-1252, each ended by CR LF, atomically, over an existing file of
-// any case. False (and error) on failure.
+// The bytes of a model text file holding these UTF-8 lines, each ended by CR LF: Windows-1252 when
+// DecodeFileText gives back exactly this text from them, else UTF-8 (with a byte order mark when the
+// text itself begins with U+FEFF). Only text that is not UTF-8 (stray bytes) still loses characters.
+std::string EncodeFileText(const std::vector<std::string>& lines);
+// Writes UTF-8 lines as EncodeFileText encodes them, atomically, over an existing file of any case.
+// False (and error) on failure.
 bool WriteTextFileLines(const std::string& path, const std::vector<std::string>& lines,
                         std::string* error = nullptr);
 

@@ -277,6 +277,65 @@ TEST_F(ConfigWindowTest, ThePortSelectorOffersARunningSimulatorAndShowsEveryName
   EXPECT_FALSE(Ifc(0)->GetActive());
 }
 
+// Types text key by key as a keyboard does, also characters that QTest::keyClicks cannot send.
+void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A simulator linked in a folder whose name Windows-1252 cannot hold, picked and saved together
+// with a typed description and card note that it cannot hold either: all of it is shown again
+// after a reload, and the port is the simulator's, not "-KEIN-".
+TEST_F(ConfigWindowTest, APortAndTextsWithoutAWindows1252CodeComeBackAfterASave) {
+  namespace fs = std::filesystem;
+  TempFolder machine;
+  for (const char* sub : {"sys", "dev", "run"}) fs::create_directories(machine / sub);
+  fs::permissions(machine / "run", fs::perms::owner_all);
+  const std::string link_folder = machine / "Anlage \u00FC \u0142";
+  fs::create_directories(link_folder);
+  const std::string link = link_folder + "/sim \u0142.bus";
+  CardSimulator sim;
+  sim.SetCard(0x20, std::make_shared<test::SimulatedDun01>());
+  sim.LinkAt(link);
+  const SimulatorRegistration running(machine / "run", link, sim.PortName());
+  window->PortFolders = {machine / "sys", machine / "dev", machine / "run"};
+  window->show();
+  Load(ModelText({{"", {{"TDun01", "$20"}}}}));
+  ASSERT_EQ(window->cboPort->count(), 2);
+
+  window->cboPort->setFocus();
+  QTest::keyClick(window->cboPort, Qt::Key_Down);
+  ASSERT_EQ(Text(window->cboPort->currentText()), link);
+  const QString description = QString::fromUtf8("Strecke nach \u0142\u00F3d\u017A \u00FC" "ber Br\u00FC" "cke");
+  window->edDescr->setFocus();
+  QTest::keyClick(window->edDescr, Qt::Key_A, Qt::ControlModifier);
+  TypeText(window->edDescr, description);
+  ASSERT_EQ(window->edDescr->text(), description);
+  const QString note = QString::fromUtf8("Weiche \u0141\u00F3d\u017A");
+  window->VSTModuls->setFocus();
+  window->VSTModuls->setCurrentItem(Node(0, 0), TfrmQuarnelConfig::colHinweis);
+  QTest::keyClick(window->VSTModuls, Qt::Key_F2);
+  auto* editor = window->VSTModuls->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  TypeText(editor, note);
+  QTest::keyClick(editor, Qt::Key_Return);  // the view takes the text over from its event loop
+  ASSERT_TRUE(WaitUntil([&] { return Node(0, 0)->text(TfrmQuarnelConfig::colHinweis) == note; }));
+
+  dialogs.script.inputs.push_back(folder / "M.INI");
+  dialogs.script.answers.push_back(MsgResult::Yes);
+  window->tbtnSaveToFile->trigger();
+  const std::string saved = folder.Read("M.INI");
+  EXPECT_NE(saved.find("\r\nCom=" + link + "\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find('?'), std::string::npos) << saved;
+
+  window->LoadModell(folder / "M.INI");
+  EXPECT_EQ(Text(window->cboPort->currentText()), link);
+  EXPECT_EQ(Ifc(0)->GetCom(), link);
+  EXPECT_TRUE(window->chbConnect->isEnabled());
+  EXPECT_EQ(window->edDescr->text(), description);
+  EXPECT_EQ(Node(0, 0)->text(TfrmQuarnelConfig::colHinweis), note);
+}
+
 TEST_F(ConfigWindowTest, APortThatDoesNotOpenIsExplained) {
   Load(ModelText({{"", {}}}));
   window->BeginBusy();

@@ -170,6 +170,24 @@ TEST(MemIniFile, ReadsUtf8AndLoneLineEnds) {
   EXPECT_EQ(dir.Read("a.ini"), "[S]\r\nName=M\xFChle\r\nN2=\x80\r\n");
 }
 
+// A port path and a description that Windows-1252 cannot hold come back exactly after a reload.
+TEST(MemIniFile, TextWithoutAWindows1252CodeSurvivesASaveAndAReload) {
+  test::TempFolder dir;
+  const std::string port = dir / "Anlage \u00FC \u0142/sim \u0142.bus";
+  const std::string description = "Strecke nach \u0142\u00F3d\u017A \u00FC" "ber Br\u00FC" "cke";
+  {
+    TMemIniFile ini(dir / "Modell1.INI");
+    ini.WriteString("Modell", "Description", description);
+    ini.WriteString("Settings_IFK0", "Com", port);
+    std::string error;
+    ASSERT_TRUE(ini.UpdateFile(&error)) << error;
+  }
+  const TMemIniFile back(dir / "Modell1.INI");
+  EXPECT_EQ(back.ReadString("Modell", "Description", ""), description);
+  EXPECT_EQ(back.ReadString("Settings_IFK0", "Com", ""), port);
+  EXPECT_EQ(dir.Read("Modell1.INI").find('?'), std::string::npos);
+}
+
 TEST(MemIniFile, MissingFileGivesAnEmptyIniAndRenameReloads) {
   test::TempFolder dir;
   TMemIniFile ini(dir / "new.ini");

@@ -132,6 +132,47 @@ TEST(TextCodec, TextFilesAreWrittenAsWindows1252WithCrLf) {
   EXPECT_FALSE(ReadTextFileLines("").has_value());
 }
 
+// Windows-1252 where it gives back the text (byte for byte as before), else the whole file in UTF-8;
+// each written and read back through the real reader.
+TEST(TextCodec, AFileIsWindows1252WhereThatGivesBackItsTextElseUtf8) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"[Modell]", "Name=M"}, "[Modell]\r\nName=M\r\n"},
+      {{"M\u00FChle gr\u00F6\u00DFer Stra\u00DFe"}, "M\xFChle gr\xF6\xDF" "er Stra\xDF" "e\r\n"},
+      {{"Preis 5 \u20AC"}, "Preis 5 \x80\r\n"},  // the euro sign has a Windows-1252 code
+      {{"Com=/home/u/Anlage \u00FC \u0142/sim \u0142.bus"}, "Com=/home/u/Anlage \xC3\xBC \xC5\x82/sim \xC5\x82.bus\r\n"},
+      {{"Description=Strecke nach \u0142\u00F3d\u017A \u00FC" "ber Br\u00FC" "cke"},
+       "Description=Strecke nach \xC5\x82\xC3\xB3" "d\xC5\xBA \xC3\xBC" "ber Br\xC3\xBC" "cke\r\n"},
+      // Its Windows-1252 bytes C3 BC would read back as UTF-8 "\u00FC".
+      {{"\u00C3\u00BC"}, "\xC3\x83\xC2\xBC\r\n"},
+      // Its Windows-1252 bytes EF BB BF would be dropped as a byte order mark.
+      {{"\u00EF\u00BB\u00BFKopf"}, "\xC3\xAF\xC2\xBB\xC2\xBFKopf\r\n"},
+      // A leading U+FEFF of the text itself keeps a second mark in front of it.
+      {{"\uFEFFKopf", "x"}, "\xEF\xBB\xBF\xEF\xBB\xBFKopf\r\nx\r\n"},
+      {{"Kopf", "\uFEFFx"}, "Kopf\r\n\xEF\xBB\xBFx\r\n"},
+      // One line without a Windows-1252 code makes the whole file UTF-8.
+      {{"Name=M\u00FChle \u20AC", "Description=\u0142\u00F3d\u017A", "Ende"},
+       "Name=M\xC3\xBChle \xE2\x82\xAC\r\nDescription=\xC5\x82\xC3\xB3" "d\xC5\xBA\r\nEnde\r\n"},
+  };
+  test::TempFolder dir;
+  for (const auto& c : cases) {
+    const std::string shown = testing::PrintToString(c.lines);
+    std::string error;
+    ASSERT_TRUE(WriteTextFileLines(dir / "Anlage.INI", c.lines, &error)) << error;
+    EXPECT_EQ(dir.Read("Anlage.INI"), c.bytes) << shown;
+    EXPECT_EQ(ReadTextFileLines(dir / "Anlage.INI"), c.lines) << shown;
+  }
+}
+
+// Text that is no UTF-8 has no exact form: its stray byte stays a '?' as before.
+TEST(TextCodec, AStrayByteInTheTextIsStillAQuestionMark) {
+  EXPECT_EQ(EncodeFileText({"x\xFFy \u0142"}), "x?y ?\r\n");
+}
+
 TEST(TextCodec, ReadingAcceptsUtf8AndOtherLineEnds) {
   test::TempFolder dir;
   dir.Write("a.txt", "eins\n\xC3\xA4nderung\rdrei");

@@ -129,6 +129,25 @@ TEST_F(TrackNetworkTest, RoundTripKeepsSemicolonsAndUmlauts) {
   EXPECT_TRUE(reports_.empty());
 }
 
+// Each table file is encoded on its own: only the one holding text without a Windows-1252 code
+// becomes UTF-8, and all of them read back exactly.
+TEST_F(TrackNetworkTest, ATableWithTextWithoutAWindows1252CodeReadsBackExactly) {
+  TGleisNetz net;
+  AddSection(net, 1, 5, 3, "Nord", "Strecke nach \u0142\u00F3d\u017A \u00FC" "ber Br\u00FC" "cke");
+  AddPoint(net, 1, "\u00C4", 1, 2);
+  net.SaveToFile(Path("Anlage.*"));
+  EXPECT_NE(ReadBytes(Path("Anlage.GA1")).find("\xC5\x82\xC3\xB3" "d\xC5\xBA \xC3\xBC"), std::string::npos);
+  EXPECT_NE(ReadBytes(Path("Anlage.GA2")).find("\t\xC4\t"), std::string::npos);  // still Windows-1252
+
+  TGleisNetz back;
+  back.LoadFromFile(Path("Anlage.*"));
+  ASSERT_EQ(back.GAs.Count(), 1);
+  EXPECT_EQ(back.GAs.Items(0)->Description, "Strecke nach \u0142\u00F3d\u017A \u00FC" "ber Br\u00FC" "cke");
+  ASSERT_EQ(back.Punkte.Count(), 1);
+  EXPECT_EQ(back.Punkte.Items(0)->Caption, "\u00C4");
+  EXPECT_TRUE(reports_.empty());
+}
+
 // A point caption with blanks at its ends or a leading quote is written quoted, so that the
 // reader's trim and dequoting give it back as it was.
 TEST_F(TrackNetworkTest, PointCaptionsWithBlanksOrQuotesReadBackUnchanged) {

@@ -126,6 +126,20 @@ TEST_F(FahrtRecorderTest, UmlautsSurviveASaveAndAReloadAsWindows1252) {
   EXPECT_EQ(other->Script().Script(), window->Script().Script());
 }
 
+TEST_F(FahrtRecorderTest, TextWithoutAWindows1252CodeSurvivesASaveAndAReload) {
+  ScopedScriptedDialogs dialogs;
+  window->SetScript({":Start // Strecke nach \u0142\u00F3d\u017A \u00FC" "ber Br\u00FC" "cke"});
+  dialogs.script.inputs.push_back(folder / "Fahrt.txt");
+  window->ToolButtonSAVEClick();
+  EXPECT_EQ(folder.Read("Fahrt.txt").find('?'), std::string::npos) << folder.Read("Fahrt.txt");
+
+  auto other = owner.Make(2);
+  other->LoadScript(folder / "Fahrt.txt");
+  EXPECT_EQ(other->Script().Script(), window->Script().Script());
+  ASSERT_EQ(other->Script().Script().size(), 1u);
+  EXPECT_NE(other->Script().Script()[0].find("\u0142\u00F3d\u017A \u00FC" "ber"), std::string::npos);
+}
+
 TEST_F(FahrtRecorderTest, OverwritingAsksOnceAndNoWritesNothing) {
   ScopedScriptedDialogs dialogs;
   folder.Write("Fahrt1.txt", "OLD\r\n");
