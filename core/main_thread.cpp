@@ -78,7 +78,12 @@ void RunOnMainThread(const std::function<void()>& job) {
   // Called under the lock so an uninstalled notifier is never called afterwards; it only posts.
   if (ex.wake_up) ex.wake_up();
   ex.finished.wait(lock, [&] { return entry->done; });
-  if (entry->error) std::rethrow_exception(entry->error);
+  // Taken out of the job under the lock: the main thread may drop the job after this worker has
+  // handled the exception, and the exception's own count of references is invisible to the
+  // thread checker; so this worker alone holds it from here on and frees it.
+  std::exception_ptr error = std::exchange(entry->error, nullptr);
+  lock.unlock();
+  if (error) std::rethrow_exception(error);
 }
 
 int RunPendingMainThreadJobs() {

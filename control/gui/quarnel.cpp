@@ -340,17 +340,18 @@ void TfrmQuarnel::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Not when the window system shows it again (restored after being minimised).
   if (!event->spontaneous()) {
-    const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     fit_to_picture_ = false;
-    FitWindow(QSize(desktop.width(), frameGeometry().height()));
+    FitWindow(QSize(FitArea().width(), frameGeometry().height()));
   }
   if (windowHandle() != nullptr && frame_watch_ == nullptr) {
     // The frame may become known without a move of the window (it stays where it was asked to
     // be); it is known at the latest when the window is drawn on the screen.
     frame_watch_ = new EventWatch(QEvent::Expose, this, [this] {
-      QMetaObject::invokeMethod(this, [this] { RefitWhenFramed(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this] { KeepFit(FitCheck::kFrame); }, Qt::QueuedConnection);
     });
     windowHandle()->installEventFilter(frame_watch_);
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) { WatchAvailableArea(screen); });
+    WatchAvailableArea(windowHandle()->screen());
   }
   if (!first_activated_) {
     first_activated_ = true;
@@ -361,16 +362,43 @@ void TfrmQuarnel::showEvent(QShowEvent* event) {
 
 bool TfrmQuarnel::event(QEvent* event) {
   const bool result = QMainWindow::event(event);
-  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) RefitWhenFramed();
+  if (event->type() == QEvent::Resize && event->spontaneous())
+    KeepFit(FitCheck::kReportedSize);
+  else if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+    KeepFit(FitCheck::kFrame);
   return result;
 }
 
-void TfrmQuarnel::RefitWhenFramed() {
+void TfrmQuarnel::WatchAvailableArea(QScreen* screen) {
+  disconnect(area_watch_);
+  if (screen != nullptr)
+    area_watch_ = connect(screen, &QScreen::availableGeometryChanged, this, [this] { KeepFit(FitCheck::kArea); });
+}
+
+QRect TfrmQuarnel::FitArea() const { return screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768); }
+
+void TfrmQuarnel::KeepFit(FitCheck check) {
   if (!fitted_ || !isVisible() || windowState() != Qt::WindowNoState || windowHandle() == nullptr) return;
   // The window manager has framed the window since the last fit, or has finished framing it: while
   // it decorates the window the frame may be seen half made. The frame now counts in the fit.
   const QMargins margins = windowHandle()->frameMargins();
-  if (margins.isNull() || margins == fit_margins_) return;
+  bool refit = !margins.isNull() && margins != fit_margins_;
+  if (check == FitCheck::kReportedSize) {
+    // Once the window system reports the fit's own size it has answered every earlier request. A
+    // size asked for before the fit is a late answer to that request (a window manager that frames
+    // the window after the first load's fit reports the size asked for at the show): the fit is
+    // asked for once more, once for each such request.
+    if (size() == fit_asked_) asked_before_.clear();
+    if (const auto earlier = std::find(asked_before_.begin(), asked_before_.end(), size());
+        earlier != asked_before_.end()) {
+      asked_before_.erase(earlier);
+      refit = true;
+    }
+  }
+  // The available area has changed (a panel has taken its strip) while the window has the fit's
+  // size: it fits the new area.
+  if (check == FitCheck::kArea && FitArea() != fit_area_ && size() == fit_asked_) refit = true;
+  if (!refit) return;
   if (fit_to_picture_)
     FitToPicture();
   else
@@ -378,12 +406,17 @@ void TfrmQuarnel::RefitWhenFramed() {
 }
 
 void TfrmQuarnel::FitWindow(QSize wanted_frame) {
-  const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QRect desktop = FitArea();
   const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  const QSize before = fitted_ ? fit_asked_ : size();
   fit_frame_ = wanted_frame;
   fit_margins_ = margins;
+  fit_area_ = desktop;
   fitted_ = true;
   setGeometry(FitToDesktop(wanted_frame, frameGeometry().top(), desktop, margins).client);
+  fit_asked_ = size();
+  if (before != fit_asked_ && std::find(asked_before_.begin(), asked_before_.end(), before) == asked_before_.end())
+    asked_before_.push_back(before);
 }
 
 void TfrmQuarnel::FirstActivate() {

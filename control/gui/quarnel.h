@@ -34,6 +34,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QScreen;
 class QScrollArea;
 class QSplitter;
 class QTimer;
@@ -259,9 +260,17 @@ class TfrmQuarnel : public QMainWindow {
 
   // Gives the window this outer size, at most the desktop's available area, at its left edge.
   // Before the window manager has framed the window its frame is not known yet; the fit is made
-  // once more whenever the frame turns out other than the fit took it to be.
+  // once more whenever the frame turns out other than the fit took it to be, whenever the window
+  // system reports late a size asked for before the fit, and when the available area changes
+  // while the window has the fit's size (KeepFit).
   void FitWindow(QSize wanted_frame);
-  void RefitWhenFramed();
+  // What KeepFit looks at: the frame (on every move, resize and exposure), also the size the
+  // window system reports, or also the available area (it has changed).
+  enum class FitCheck { kFrame, kReportedSize, kArea };
+  void KeepFit(FitCheck check);
+  void WatchAvailableArea(QScreen* screen);
+  // The available area of the window's screen.
+  QRect FitArea() const;
   // Fits the window to its picture (MainWindowFrame), as far as the desktop's available area
   // allows.
   void FitToPicture();
@@ -272,6 +281,10 @@ class TfrmQuarnel : public QMainWindow {
   QSize fit_frame_;
   bool fit_to_picture_ = false;  // the last fit was to the picture: a refit measures again
   QMargins fit_margins_;  // the frame the last fit counted with
+  QRect fit_area_;  // the available area the last fit counted with
+  QSize fit_asked_;  // the size the last fit gave the window
+  std::vector<QSize> asked_before_;  // sizes asked for before it, not yet answered by the window system
+  QMetaObject::Connection area_watch_;
   bool fitted_ = false;
   QObject* frame_watch_ = nullptr;  // a child of this window
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -389,6 +390,56 @@ TEST_F(MainWindowTest, FirstShowLoadsTheChosenModelAndFitsTheWindowToIt) {
     EXPECT_TRUE(WaitUntil([&] { return !window->windowHandle()->frameMargins().isNull(); }, 30s)) << "framed";
     WaitUntil([&] { return FitProblem(*window, picture, bars, c.width, c.height).empty(); }, 30s);
     EXPECT_EQ(FitProblem(*window, picture, bars, c.width, c.height), "");
+  }
+}
+
+// The sizes the window system reports to a widget.
+class ReportedSizes : public QObject {
+ public:
+  explicit ReportedSizes(QWidget& widget) { widget.installEventFilter(this); }
+  bool Seen(QSize size) const { return std::find(sizes_.begin(), sizes_.end(), size) != sizes_.end(); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize && event->spontaneous()) sizes_.push_back(static_cast<QResizeEvent*>(event)->size());
+    return false;
+  }
+
+ private:
+  std::vector<QSize> sizes_;
+};
+
+// The window system may answer a request of the window late: a window manager that frames the
+// window after the load has fitted it to its picture reports the size the window asked for at the
+// show. Such a late answer does not undo the fit; a size the window never asked for (the user's,
+// the window manager's own) stays. Each case reports the size to the window as the window system
+// does, after the first load's fit.
+TEST_F(MainWindowTest, TheFitToThePictureOutlastsALateAnswerToTheShowsRequest) {
+  struct Case {
+    const char* name;
+    bool asked_at_show;  // the size reported is the one the window asked for at the show
+  };
+  for (const Case& c : {Case{"a late answer to the show's request", true}, Case{"a size never asked for", false}}) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    model.SetBitmap(200, 100);
+    model.Write();
+    dialogs.script.inputs.push_back(model.IniPath());
+    MakeWindow();
+    window->show();
+    const QRect shown = window->geometry();  // what the show asked for, the desktop's width
+    ASSERT_TRUE(WaitUntil([&] { return !window->ModelName().empty() && !window->IsBusy(); }, 30s)) << "loaded";
+    const QRect fitted = window->geometry();
+    ASSERT_LT(fitted.width(), shown.width()) << "fitted to the picture";
+    const QRect reported = c.asked_at_show ? shown : fitted.adjusted(0, 0, 37, 23);
+    const ReportedSizes reports(*window);
+    window->windowHandle()->setGeometry(reported);
+    ASSERT_TRUE(WaitUntil([&] { return reports.Seen(reported.size()); })) << "the report arrived";
+    const QRect wanted = c.asked_at_show ? fitted : reported;
+    WaitUntil([&] { return window->geometry() == wanted; }, 10s);
+    EXPECT_TRUE(window->geometry().size() == wanted.size())
+        << window->geometry().width() << " x " << window->geometry().height() << ", not " << wanted.width() << " x "
+        << wanted.height();
   }
 }
 
