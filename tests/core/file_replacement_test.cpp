@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -393,22 +394,23 @@ TEST(Leftovers, ThoseOfAProcessThatNoLongerRunsGoWithTheNextSaveThoseOfARunningO
 }
 
 TEST(Leftovers, AFolderTheUserCannotWriteOpensWithAMessage) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder another user cannot write";
   test::TempFolder dir;
-  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
   dir.Write("Demo.INI", "old");
   const std::string leftover = ".Demo.INI.tmp" + std::to_string(DeadPid()) + "_6";
   dir.Write(leftover, "x");
-  EXPECT_EQ(AsUser({}, [&] {
-              test::ErrorLog errors;
-              RecoverModelFolder(dir / "Demo.INI");
-              return errors.entries.size() == 1 &&
-                             errors.entries[0].text.find("Reste einer unterbrochenen Speicherung bleiben in") == 0
-                         ? 0
-                         : 1;
-            }),
-            0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  const auto open = [&] {
+    test::ErrorLog errors;
+    RecoverModelFolder(dir / "Demo.INI");
+    if (errors.entries.size() != 1) return 1;
+    std::fprintf(stderr, "%s\n", errors.entries[0].text.c_str());
+    return errors.entries[0].text.starts_with("Reste einer unterbrochenen Speicherung bleiben in \"" + dir.Path()) ? 0
+                                                                                                                 : 2;
+  };
+  // Root writes any folder: the open is then another user's.
+  EXPECT_EQ(::geteuid() == 0 ? AsUser({}, open) : open(), 0);
   EXPECT_TRUE(fs::exists(dir / leftover));
+  ::chmod(dir.Path().c_str(), 0755);
 }
 
 }  // namespace
