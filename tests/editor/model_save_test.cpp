@@ -122,7 +122,18 @@ TEST(LayoutModelSave, AKilledSaveLeavesTheOldOrTheNewModelForTheNextOpen) {
     EXPECT_GT(Files(dir).size(), 4u) << c.what << ": the killed save left its staging";
 
     RecoverModelFolder(dir / "Demo.INI");
-    EXPECT_EQ(Files(dir), c.new_model ? new_files : old_files) << c.what;
+    // Which save each file in the folder holds.
+    std::map<std::string, std::string> found, expected;
+    for (const auto& [name, bytes] : Files(dir)) {
+      const auto old_file = old_files.find(name), new_file = new_files.find(name);
+      if (old_file == old_files.end()) {
+        found[name] = "left over";
+      } else {
+        found[name] = bytes == old_file->second ? "old" : (bytes == new_file->second ? "new" : "other");
+      }
+    }
+    for (const char* name : kModelFiles) expected[name] = c.new_model ? "new" : "old";
+    EXPECT_EQ(found, expected) << c.what;
     EXPECT_TRUE(errors.entries.empty()) << c.what << ": " << errors.entries.front().text;
   }
 }
