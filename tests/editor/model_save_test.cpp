@@ -35,7 +35,7 @@ bool SaveDiagram(const std::string& ini, int cols, const StagedSave::Hook& hook 
   matrix.Rows = 3;
   matrix.PlaceItem(9, 1, 1);
   TGleisNetz network;
-  return SaveModel(matrix, network, ini, {"Demo", "/models", "", ""}, hook);
+  return SaveModel(matrix, network, ini, {"Demo", "/models", "Spalten " + std::to_string(cols), ""}, hook);
 }
 
 std::map<std::string, std::string> Files(const test::TempFolder& dir) {
@@ -129,10 +129,13 @@ TEST(LayoutModelSave, AKilledSaveLeavesTheOldOrTheNewModelForTheNextOpen) {
       if (old_file == old_files.end()) {
         found[name] = "left over";
       } else {
-        found[name] = bytes == old_file->second ? "old" : (bytes == new_file->second ? "new" : "other");
+        const bool is_old = bytes == old_file->second, is_new = bytes == new_file->second;
+        found[name] = is_old && is_new ? "either" : (is_old ? "old" : (is_new ? "new" : "other"));
       }
     }
-    for (const char* name : kModelFiles) expected[name] = c.new_model ? "new" : "old";
+    for (const char* name : kModelFiles) {
+      expected[name] = old_files.at(name) == new_files.at(name) ? "either" : (c.new_model ? "new" : "old");
+    }
     EXPECT_EQ(found, expected) << c.what;
     EXPECT_TRUE(errors.entries.empty()) << c.what << ": " << errors.entries.front().text;
   }
