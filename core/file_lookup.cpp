@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "core/conversions.h"
+#include "core/file_replacement.h"
 
 namespace travon {
 namespace {
@@ -160,60 +160,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 }
 
 bool WriteFileAtomicallyWith(const std::string& path, const std::function<bool(int fd)>& write, std::string* error) {
-  if (path.empty() || path.back() == '/') {
-    SetError(error, "Kein Dateiname angegeben");
-    return false;
-  }
-  // A symbolic link keeps pointing at the file it names: the file behind it is replaced.
-  std::string target = path;
-  struct stat link_st{};
-  if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (resolved) target = resolved.get();
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd_value = -1;
-  for (int attempt = 0; attempt < 100 && fd_value < 0; ++attempt) {
-    temp = folder + "/." + name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    fd_value = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_value < 0 && errno != EEXIST) break;
-  }
-  FileDescriptor fd(fd_value);
-  if (!fd.Valid()) {
-    SetError(error, ErrnoText("Fehler beim Schreiben von", path, errno));
-    return false;
-  }
-  const auto fail = [&](const char* what) {
-    const int err = errno;
-    fd.Close();
-    ::unlink(temp.c_str());
-    SetError(error, ErrnoText(what, path, err));
-    return false;
-  };
-  struct stat old_st{};
-  if (::stat(target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
-    ::fchmod(fd.Get(), old_st.st_mode & 07777);  // the replacement keeps the old file's permissions
-  }
-  bool written = false;
-  try {
-    written = write(fd.Get());
-  } catch (...) {
-    fd.Close();
-    ::unlink(temp.c_str());  // nothing of a failed write stays beside the target
-    throw;
-  }
-  if (!written) return fail("Fehler beim Schreiben von");
-  if (::fsync(fd.Get()) != 0) return fail("Fehler beim Schreiben von");
-  if (fd.Close() != 0) return fail("Fehler beim Schreiben von");
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Fehler beim Ersetzen von");
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Valid()) ::fsync(dir.Get());
-  return true;
+  return ReplaceFileWith(path, write, error);
 }
 
 std::string ExecutableFolder() {

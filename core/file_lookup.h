@@ -20,8 +20,9 @@ std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext);
 bool WriteAllToDescriptor(int fd, std::string_view bytes);
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
-// Writes a temporary file beside the target and renames it over the target; a failed write
-// leaves the old file untouched. Refuses an empty path.
+// Replaces the file through ReplaceFile (core/file_replacement.h): a temporary file beside the
+// target with its attributes, renamed over it; a failed write leaves the old file untouched.
+// Refuses an empty path.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // The same for a file written piece by piece: write puts the bytes on the descriptor and
 // returns false on failure (with errno set), which leaves the old file as it was.

@@ -54,6 +54,7 @@
 #include "core/file_lookup.h"
 #include "core/gui/tree_helpers.h"
 #include "core/ini_file.h"
+#include "core/file_replacement.h"
 #include "core/model_folder.h"
 #include "core/path_utils.h"
 #include "core/track_network.h"
@@ -955,7 +956,10 @@ const std::string& TfrmQuarnelConfig::IncompleteModelFile() const {
 }
 
 void TfrmQuarnelConfig::LoadModell(const std::string& file_name) {
-  if (file_name.empty() || !FileExistsNoCase(file_name)) return;
+  if (file_name.empty()) return;
+  // A save that another program did not finish is finished or undone before anything is read.
+  RecoverModelFolder(file_name);
+  if (!FileExistsNoCase(file_name)) return;
   // Any file of a model opens it: its main INI file is read when there is one.
   std::string found = ChangeFileExtNoCase(FindFileNoCase(file_name), ".INI");
   if (!FileExistsNoCase(found)) found = FindFileNoCase(file_name);

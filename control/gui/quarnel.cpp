@@ -36,6 +36,7 @@
 #include "core/date_time_format.h"
 #include "core/dialogs.h"
 #include "core/file_lookup.h"
+#include "core/file_replacement.h"
 #include "core/format_settings.h"
 #include "core/german_formats.h"
 #include "core/ini_file.h"
@@ -495,6 +496,8 @@ void TfrmQuarnel::LoadSteps(std::string file_name, bool& cancelled) {
     }
     file_name = *chosen;
   }
+  // A save that another program did not finish is finished or undone before anything is read.
+  RecoverModelFolder(file_name);
   file_name = FindFileNoCase(file_name);
   model_path_ = FolderOf(file_name);
   model_name_ = ExtractFileBaseName(file_name);

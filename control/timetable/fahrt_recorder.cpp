@@ -27,6 +27,7 @@
 #include "core/dialogs.h"
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
+#include "core/file_replacement.h"
 #include "core/gui/grid_helpers.h"
 #include "core/gui/owned_window.h"
 #include "core/gui/qt_dialogs.h"
@@ -357,10 +358,11 @@ void TfrmFahrtRecorder::ToolButtonSAVEClick() {
     return;
   if (exists) {
     // The previous version goes to the ".BAK" file; a failed copy does not stop the save, and a
-    // ".BAK" file saved under its own name is not copied onto itself.
+    // ".BAK" file saved under its own name is not copied onto itself. The copy gets the
+    // timetable's mode and group.
     const std::string backup = ChangeFileExtNoCase(BackupName(target), ".BAK");
     std::string bytes;
-    if (!SameFile(backup, target) && ReadWholeFile(target, bytes)) WriteFileAtomically(backup, bytes);
+    if (!SameFile(backup, target) && ReadWholeFile(target, bytes)) ReplaceFile(backup, bytes, nullptr, target);
   }
   if (!SaveScriptFile(target)) return;
   FileName = *chosen;

@@ -1,11 +1,8 @@
 #include "editor/render/model_save.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <vector>
-
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
+#include "core/file_replacement.h"
 #include "core/ini_file.h"
 #include "core/model_folder.h"
 #include "core/path_utils.h"
@@ -19,70 +16,27 @@ namespace travon {
 
 namespace {
 
-// Files written under temporary names beside their targets. Commit renames them over the
-// targets in the order staged; whatever is not committed is removed.
-class StagedFiles {
- public:
-  explicit StagedFiles(const std::string& ini_file) : ini_file_(ini_file) {
-    const std::filesystem::path p(ini_file);
-    temp_base_ = (p.parent_path() / ("." + p.stem().string() + ".saving")).string();
-  }
-  ~StagedFiles() {
-    std::error_code ec;
-    for (const Entry& e : entries_) std::filesystem::remove(e.Temp, ec);
-  }
-  StagedFiles(const StagedFiles&) = delete;
-  StagedFiles& operator=(const StagedFiles&) = delete;
-
-  // The temporary name for the model's file of that extension; the target is remembered.
-  std::string Stage(const char* ext) {
-    entries_.push_back({temp_base_ + ext, ChangeFileExtNoCase(ini_file_, ext)});
-    return entries_.back().Temp;
-  }
-  // Forgets the file staged last: its target stays as it is.
-  void DropLast() {
-    std::error_code ec;
-    std::filesystem::remove(entries_.back().Temp, ec);
-    entries_.pop_back();
-  }
-  // The target of the file staged last (for a report).
-  const std::string& LastTarget() const { return entries_.back().Target; }
-
-  bool Commit(std::string& failed, std::string& error) {
-    for (const Entry& e : entries_) {
-      std::error_code ec;
-      std::filesystem::rename(e.Temp, e.Target, ec);
-      if (ec) {
-        failed = e.Target;
-        error = ec.message();
-        return false;
-      }
-    }
-    entries_.clear();
-    return true;
-  }
-
- private:
-  struct Entry {
-    std::string Temp;
-    std::string Target;
-  };
-  std::string ini_file_;
-  std::string temp_base_;
-  std::vector<Entry> entries_;
-};
-
 void ReportFailure(const std::string& file, const std::string& error, bool model_unchanged) {
   std::string text = "Speichern: \"" + file + "\" konnte nicht geschrieben werden: " + error;
   if (model_unchanged) text += "\nDie Dateien des Modells sind unverändert.";
   ShowError(text, mkError);
 }
 
+// The staged name for the model's file of that extension; empty (reported) when none could be made.
+std::string Stage(StagedSave& staged, const std::string& ini_file, const char* ext) {
+  std::string error;
+  const std::string target = ChangeFileExtNoCase(ini_file, ext);
+  std::string path = staged.Stage(target, &error);
+  if (path.empty()) ReportFailure(target, error, true);
+  return path;
+}
+
 }  // namespace
 
-bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model) {
+bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model,
+               const StagedSave::Hook& commit_hook) {
   const std::string file = ChangeFileExtNoCase(ini_file, ".INI");
-  StagedFiles staged(file);
+  StagedSave staged(file);
   std::string error;
   try {
     // An INI file that exists but cannot be read must not be replaced by what little we know.
@@ -97,14 +51,18 @@ bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_fi
     ini.WriteString(ModelSection, "Caption", model.Caption);
     ini.WriteString(ModelSection, "Description", model.Description);
 
-    if (!WriteTextFileLines(staged.Stage(".GLM"), matrix.SaveToLines(), &error)) {
+    const std::string diagram = Stage(staged, file, ".GLM");
+    if (diagram.empty()) return false;
+    if (!WriteTextFileLines(diagram, matrix.SaveToLines(), &error)) {
       ReportFailure(staged.LastTarget(), error, true);
       return false;
     }
     if (matrix.ExportBitmap) {
       // Made and written band by band. A bitmap that could not be made was reported; the
       // previous ".bmp" stays and the rest of the model is saved.
-      switch (SaveDiagramBmp(matrix, -1, staged.Stage(".bmp"), &error)) {
+      const std::string bitmap = Stage(staged, file, ".bmp");
+      if (bitmap.empty()) return false;
+      switch (SaveDiagramBmp(matrix, -1, bitmap, &error)) {
         case BitmapSave::Written:
           break;
         case BitmapSave::NotMade:
@@ -117,7 +75,8 @@ bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_fi
     }
 
     BuildTrackSections(matrix, network);
-    const std::string sections = staged.Stage(".GA1");
+    const std::string sections = Stage(staged, file, ".GA1");
+    if (sections.empty()) return false;
     try {
       network.SaveToFile(sections);
     } catch (const std::exception& e) {
@@ -126,7 +85,9 @@ bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_fi
     }
 
     ExportMatrixToIni(matrix, ini);
-    if (!WriteTextFileLines(staged.Stage(".INI"), ini.GetStrings(), &error)) {
+    const std::string main_file = Stage(staged, file, ".INI");
+    if (main_file.empty()) return false;
+    if (!WriteTextFileLines(main_file, ini.GetStrings(), &error)) {
       ReportFailure(staged.LastTarget(), error, true);
       return false;
     }
@@ -135,7 +96,7 @@ bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_fi
     return false;
   }
   std::string failed;
-  if (!staged.Commit(failed, error)) {
+  if (!staged.Commit(failed, error, commit_hook)) {
     ReportFailure(failed, error, false);
     return false;
   }

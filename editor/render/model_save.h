@@ -1,11 +1,17 @@
 #pragma once
 // Saving a model from the layout editor: the keys of section "Modell", the diagram file with
 // its bitmap, the track-section table rebuilt from the section labels, the live-control sections
-// and the main INI file. Every file is first written beside its target under a temporary name;
-// only when all of them were written are they renamed over the model's files, so a failed save
-// leaves the model's previous files as they were.
+// and the main INI file, as one staged save (core/file_replacement.h): every file is first written
+// beside its target under a temporary name with the attributes of the file it replaces. A save that
+// fails before all of them were written leaves the model's previous files as they were. Once all
+// are written a record of the renames is stored, then the files are renamed: a save ended after
+// that (killed, the machine stopped) is finished by the next open or save of the model by any of
+// the programs, one ended before it is undone, so the model holds one save's files. A rename that
+// fails after the record is reported; the others are still done.
 
 #include <string>
+
+#include "core/file_replacement.h"
 
 namespace travon {
 
@@ -23,6 +29,8 @@ struct ModelIdentity {
 // track sections from the labels. False when a file could not be written; the report (through
 // ShowError) names that file. The diagram bitmap is made and written band by band: no image of
 // the whole diagram is made or kept.
-bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model);
+// commit_hook is called at the points of the commit (tests stop the save there).
+bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_file, const ModelIdentity& model,
+               const StagedSave::Hook& commit_hook = {});
 
 }  // namespace travon

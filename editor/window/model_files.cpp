@@ -7,6 +7,7 @@
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
 #include "core/ini_file.h"
+#include "core/file_replacement.h"
 #include "core/model_folder.h"
 #include "core/path_utils.h"
 #include "editor/render/model_save.h"
@@ -70,6 +71,8 @@ void TfrmGleisMatrix::ReportDamagedModelSave(const std::string& ini_file) const 
 
 void TfrmGleisMatrix::LoadModell(const std::string& file_name) {
   const std::string file = FindFileNoCase(ChangeFileExtNoCase(file_name, ".INI"));
+  // A save that another program did not finish is finished or undone before anything is read.
+  RecoverModelFolder(file);
   if (!FileExistsNoCase(file)) return;
   {
     BusyScope busy(*this);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "core/gui/qt_dialogs.h"
 #include "core/ini_file.h"
@@ -259,18 +260,26 @@ TEST_F(SaveLoad, FailedSaveNamesTheFileAndKeepsThePreviousModel) {
   ASSERT_TRUE(dialogs.script.messages.empty());
   const std::string old_ini = ReadFile(ini), old_glm = ReadFile(ModelFolder() + "/Modell1.GLM");
 
-  // The track-section table cannot be written: nothing of the model changes.
-  std::filesystem::create_directory(ModelFolder() + "/.Modell1.saving.GA1");
+  // The track-section table cannot be written: nothing of the model changes. (It is a link to a
+  // file in a folder where nobody, root included, can make a file.)
+  std::filesystem::remove(ModelFolder() + "/Modell1.GA1");
+  std::filesystem::create_symlink("/proc/self/cmdline", ModelFolder() + "/Modell1.GA1");
+  const auto names = [this] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(ModelFolder())) found.insert(entry.path().filename());
+    return found;
+  };
+  const std::set<std::string> before = names();
   window->tbtnNewMatrix->trigger();
   ASSERT_NO_FATAL_FAILURE(SaveOver(ini));
   ASSERT_EQ(dialogs.script.messages.size(), 1u);
   EXPECT_NE(dialogs.script.messages[0].find("Modell1.GA1"), std::string::npos) << dialogs.script.messages[0];
   EXPECT_EQ(ReadFile(ini), old_ini);
   EXPECT_EQ(ReadFile(ModelFolder() + "/Modell1.GLM"), old_glm);
-  EXPECT_FALSE(std::filesystem::exists(ModelFolder() + "/.Modell1.saving.GLM"));
+  EXPECT_EQ(names(), before);  // nothing staged stays
 
   // "Neu" then a save empties the diagram, the control sections and the table.
-  std::filesystem::remove(ModelFolder() + "/.Modell1.saving.GA1");
+  std::filesystem::remove(ModelFolder() + "/Modell1.GA1");
   ASSERT_NO_FATAL_FAILURE(SaveOver(ini));
   TMemIniFile saved(ini);
   EXPECT_FALSE(saved.SectionExists("lbl1001"));

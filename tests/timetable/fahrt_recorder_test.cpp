@@ -1,6 +1,9 @@
 // The timetable window offscreen: loading and saving the timetable file, the grid, the run
 // buttons, recording through the record hook, and the window's life inside a main window's list.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -175,6 +178,33 @@ TEST_F(FahrtRecorderTest, OverwritingAsksOnceAndNoWritesNothing) {
 
 // With the real file dialog and message boxes, used with mouse and keyboard: the save over an
 // existing file asks the window's one question, and a later save to the same name asks nothing.
+// The timetable keeps the mode and group the user gave it, and its backup, made the first time
+// now, takes them from it: it holds the same text.
+TEST_F(FahrtRecorderTest, SavingKeepsTheTimetablesModeAndGroupAndTheBackupTakesThem) {
+  ScopedScriptedDialogs dialogs;
+  const std::string file = folder / "Fahrt1.txt";
+  folder.Write("Fahrt1.txt", "OLD\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  // Root may give the file any group; a normal user keeps its own.
+  const gid_t group = ::geteuid() == 0 ? 4242 : ::getegid();
+  ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), group), 0);
+  window->LoadScript(file);
+  window->SetScript({"NEW"});
+  dialogs.script.inputs.push_back(file);
+  dialogs.script.answers.push_back(MsgResult::Yes);
+  window->ToolButtonSAVEClick();
+  ASSERT_EQ(folder.Read("Fahrt1.BAK"), "OLD\r\n");
+  ASSERT_EQ(folder.Read("Fahrt1.txt"), "\tNEW\t\r\n");
+  for (const char* name : {"Fahrt1.txt", "Fahrt1.BAK"}) {
+    struct stat st{};
+    ASSERT_EQ(::stat((folder / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    EXPECT_EQ(st.st_gid, group) << name;
+  }
+  EXPECT_EQ(folder.Count(), 2u);
+  EXPECT_TRUE(errors.entries.empty());
+}
+
 TEST_F(FahrtRecorderTest, SavingWithTheFileDialogAsksOnlyTheWindowsOwnQuestionAndOnlyOnce) {
   const auto installed = InstallQtDialogs();
   folder.Write("Fahrt1.txt", "OLD\r\n");
