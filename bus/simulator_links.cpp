@@ -197,9 +197,17 @@ std::vector<RunningSimulator> RunningSimulators(const std::string& folder) {
   return running;
 }
 
-std::vector<std::string> RunningSimulatorLinks(const std::string& folder) {
+std::vector<RunningSimulator> RunningSimulators(const std::vector<std::string>& folders) {
+  std::vector<RunningSimulator> running;
+  for (const std::string& folder : folders) {
+    for (RunningSimulator& simulator : RunningSimulators(folder)) running.push_back(std::move(simulator));
+  }
+  return running;
+}
+
+std::vector<std::string> RunningSimulatorLinks(const std::vector<std::string>& folders) {
   std::vector<std::string> links;
-  for (const RunningSimulator& simulator : RunningSimulators(folder)) {
+  for (const RunningSimulator& simulator : RunningSimulators(folders)) {
     if (LeadsTo(simulator.Link, simulator.Device) &&
         std::find(links.begin(), links.end(), simulator.Link) == links.end()) {
       links.push_back(simulator.Link);
@@ -208,9 +216,9 @@ std::vector<std::string> RunningSimulatorLinks(const std::string& folder) {
   return links;
 }
 
-std::optional<RunningSimulator> SimulatorAt(const std::string& folder, const std::string& link) {
+std::optional<RunningSimulator> SimulatorAt(const std::vector<std::string>& folders, const std::string& link) {
   const std::string path = AbsoluteLink(link);
-  for (const RunningSimulator& simulator : RunningSimulators(folder)) {
+  for (const RunningSimulator& simulator : RunningSimulators(folders)) {
     if (simulator.Link == path || LeadsTo(link, simulator.Device)) return simulator;
   }
   return std::nullopt;

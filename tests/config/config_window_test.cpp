@@ -221,7 +221,7 @@ TEST_F(ConfigWindowTest, ThePortSelectorOffersARunningSimulatorAndShowsEveryName
   fs::create_directories(machine / "started-by-hand");
   sim.LinkAt(link);
   const SimulatorRegistration running(machine / "run", link, sim.PortName());
-  window->PortFolders = {machine / "sys", machine / "dev", machine / "run"};
+  window->PortFolders = {machine / "sys", machine / "dev", {machine / "run"}};
   window->show();
   window->FormActivate();  // a new model: one interface without a port
 
