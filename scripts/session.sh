@@ -218,9 +218,15 @@ travon_describe_session() {
       simulator) sim=${value%% *} link=${value#* } ;;
     esac
   done <"$2"
-  local text="another $program session of this build runs"
-  if [ -n "$shell" ] && [ -d "/proc/$shell" ]; then
-    text+=" (run.sh, pid $shell)"
+  local text="another $program session of this build runs" comm="" child place=""
+  [ -z "$shell" ] || comm=$(cat "/proc/$shell/comm" 2>/dev/null) || comm=""
+  [ -z "$comm" ] || place=$(travon_process_place "$shell")
+  if [ -n "$comm" ] && [ "$comm" = "${program:0:15}" ]; then  # run.sh has become the program
+    text+=" ($program, pid $shell, started by run.sh${place:+ $place})"
+  elif [ -n "$comm" ] && child=$(travon_child_named "$shell" "$program"); then
+    text+=" ($program, pid $child, started by run.sh, pid $shell${place:+, $place})"
+  elif [ -n "$comm" ]; then
+    text+=" (run.sh, pid $shell${place:+, $place})"
   elif [ -n "$shell" ]; then
     text+=" (its run.sh, pid $shell, has ended; its $program has not)"
   fi
@@ -232,6 +238,34 @@ travon_describe_session() {
     text+=" and is still starting"
   fi
   printf '%s\n' "$text"
+}
+
+# travon_process_place PID prints where the process PID runs, as "in FOLDER on TERMINAL", each part
+# as far as /proc shows it (a process of another user's shows nothing).
+travon_process_place() {
+  local folder terminal text=""
+  folder=$(readlink "/proc/$1/cwd" 2>/dev/null) && text="in $folder"
+  if terminal=$(readlink "/proc/$1/fd/0" 2>/dev/null) && [[ $terminal == /dev/tty* || $terminal == /dev/pts/* ]]; then
+    text+="${text:+ }on $terminal"
+  fi
+  printf '%s' "$text"
+}
+
+# travon_child_named PID PROGRAM prints the process id of PID's child that runs PROGRAM; status 1
+# when it has none.
+travon_child_named() {
+  local stat line name fields
+  for stat in /proc/[0-9]*/stat; do
+    { IFS= read -r line <"$stat"; } 2>/dev/null || continue
+    name=${line#*(} name=${name%)*}
+    read -ra fields <<<"${line##*) }"
+    if [ "${fields[1]:-}" = "$1" ] && [ "$name" = "${2:0:15}" ]; then
+      stat=${stat#/proc/}
+      printf '%s\n' "${stat%/stat}"
+      return 0
+    fi
+  done
+  return 1
 }
 
 # travon_desktop_check PROGRAM returns 0 when PROGRAM can open its windows on the desktop this shell

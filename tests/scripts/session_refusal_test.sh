@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The refusal of a second run.sh session names what runs: the program with its own process id,
+# started by run.sh (also where run.sh has become the program), and where it runs.
+#   bash session_refusal_test.sh <source folder>
+set -uo pipefail
+source "$1/scripts/session.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/travon-refusal-XXXXXX")
+pids=()
+trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A program named TravonMain that waits, in a folder of its own.
+cp /bin/sleep "$work/TravonMain"
+mkdir "$work/here" "$work/there"
+
+# waits_for_program PID: until PID, or a child of PID, runs TravonMain.
+waits_for_program() {
+  local tries
+  for ((tries = 0; tries < 1000; tries++)); do
+    [ "$(cat "/proc/$1/comm" 2>/dev/null)" = TravonMain ] && return 0
+    travon_child_named "$1" TravonMain >/dev/null && return 0
+    sleep 0.01
+  done
+  fail "TravonMain did not start under $1"
+}
+
+# run.sh has become the program (a session on a port).
+(cd "$work/here" && exec "$work/TravonMain" 600) </dev/null &
+became=$!
+pids+=("$became")
+waits_for_program "$became"
+printf 'run.sh %s\nport /dev/ttyUSB0\n' "$became" >"$work/port-session"
+said=$(travon_describe_session TravonMain "$work/port-session")
+expected="another TravonMain session of this build runs (TravonMain, pid $became, started by run.sh in $work/here) on the port /dev/ttyUSB0"
+[ "$said" = "$expected" ] || fail "run.sh became the program: '$said', not '$expected'"
+
+# run.sh runs the program as its child, beside its simulator.
+(cd "$work/there" && exec bash -c '"$0" 600 & wait' "$work/TravonMain") </dev/null &
+shell=$!
+pids+=("$shell")
+waits_for_program "$shell"
+child=$(travon_child_named "$shell" TravonMain)
+pids+=("$child")
+printf 'run.sh %s\nsimulator 4711 /run/user/1000/travon-1000/TravonMain.bus\n' "$shell" >"$work/sim-session"
+said=$(travon_describe_session TravonMain "$work/sim-session")
+expected="another TravonMain session of this build runs (TravonMain, pid $child, started by run.sh, pid $shell, in $work/there), with its simulator (TravonSim, pid 4711) on /run/user/1000/travon-1000/TravonMain.bus"
+[ "$said" = "$expected" ] || fail "run.sh started the program: '$said', not '$expected'"
+echo "ok"
