@@ -103,6 +103,7 @@ travon_session() {
   if [ "$program" = TravonLayout ]; then
     [ -z "$port" ] || echo "run.sh: TravonLayout does not use the bus; --port is not used" >&2
     travon_install_demo "$root" "$demo"
+    printf 'program %s\n' "$BASHPID" >>"$travon_session_file"  # run.sh becomes the program
     exec "$bin/$program"
   fi
   local ini=$demo/Demo.INI
@@ -119,6 +120,7 @@ travon_session() {
     travon_install_demo "$root" "$demo"
     travon_set_port "$ini" "$port"
     echo "run.sh: the demo model's interface ($ini) uses $port"
+    printf 'program %s\n' "$BASHPID" >>"$travon_session_file"  # run.sh becomes the program
     exec "$bin/$program"
   fi
 
@@ -210,22 +212,22 @@ travon_claim_session() {
 
 # travon_describe_session PROGRAM FILE: the running session that FILE describes, in words.
 travon_describe_session() {
-  local program=$1 key value shell="" port="" sim="" link=""
+  local program=$1 key value shell="" became="" port="" sim="" link=""
   while IFS=' ' read -r key value; do
     case $key in
       run.sh) shell=$value ;;
+      program) became=$value ;;
       port) port=$value ;;
       simulator) sim=${value%% *} link=${value#* } ;;
     esac
   done <"$2"
-  local text="another $program session of this build runs" comm="" child place=""
-  [ -z "$shell" ] || comm=$(cat "/proc/$shell/comm" 2>/dev/null) || comm=""
-  [ -z "$comm" ] || place=$(travon_process_place "$shell")
-  if [ -n "$comm" ] && [ "$comm" = "${program:0:15}" ]; then  # run.sh has become the program
+  local text="another $program session of this build runs" child place=""
+  [ -z "$shell" ] || [ ! -d "/proc/$shell" ] || place=$(travon_process_place "$shell")
+  if [ -n "$shell" ] && [ -d "/proc/$shell" ] && [ "$became" = "$shell" ]; then
     text+=" ($program, pid $shell, started by run.sh${place:+ $place})"
-  elif [ -n "$comm" ] && child=$(travon_child_named "$shell" "$program"); then
+  elif [ -n "$shell" ] && [ -d "/proc/$shell" ] && child=$(travon_child_named "$shell" "$program"); then
     text+=" ($program, pid $child, started by run.sh, pid $shell${place:+, $place})"
-  elif [ -n "$comm" ]; then
+  elif [ -n "$shell" ] && [ -d "/proc/$shell" ]; then
     text+=" (run.sh, pid $shell${place:+, $place})"
   elif [ -n "$shell" ]; then
     text+=" (its run.sh, pid $shell, has ended; its $program has not)"
@@ -251,19 +253,26 @@ travon_process_place() {
   printf '%s' "$text"
 }
 
-# travon_child_named PID PROGRAM prints the process id of PID's child that runs PROGRAM; status 1
-# when it has none.
+# travon_child_named PID PROGRAM prints the process id of PID's child that runs PROGRAM (by its
+# name, or a script's by its command line); status 1 when it has none.
 travon_child_named() {
-  local stat line name fields
+  local stat line name fields pid arguments
   for stat in /proc/[0-9]*/stat; do
     { IFS= read -r line <"$stat"; } 2>/dev/null || continue
-    name=${line#*(} name=${name%)*}
     read -ra fields <<<"${line##*) }"
-    if [ "${fields[1]:-}" = "$1" ] && [ "$name" = "${2:0:15}" ]; then
-      stat=${stat#/proc/}
-      printf '%s\n' "${stat%/stat}"
-      return 0
+    [ "${fields[1]:-}" = "$1" ] || continue
+    pid=${stat#/proc/} pid=${pid%/stat}
+    name=${line#*(} name=${name%)*}
+    if [ "$name" != "${2:0:15}" ]; then
+      arguments=()
+      { mapfile -d '' -n 2 arguments <"/proc/$pid/cmdline"; } 2>/dev/null || continue
+      case "${arguments[0]:-}/${arguments[1]:-}" in
+        "$2"/* | */"$2"/* | */"$2" ) ;;  # the program, or a script of that name run by its interpreter
+        *) continue ;;
+      esac
     fi
+    printf '%s\n' "$pid"
+    return 0
   done
   return 1
 }

@@ -9,9 +9,13 @@ pids=()
 trap 'kill -9 "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A program named TravonMain that waits, in a folder of its own.
+# A program named TravonMain that waits, and a script of that name, in folders of their own.
+mkdir "$work/here" "$work/there" "$work/script"
 cp /bin/sleep "$work/TravonMain"
-mkdir "$work/here" "$work/there"
+mkfifo "$work/never"  # nobody writes it: the script waits in its open, without a child of its own
+printf '#!/usr/bin/env bash\nread -r _ <"$0.never"\n' >"$work/script/TravonMain"
+mv "$work/never" "$work/script/TravonMain.never"
+chmod +x "$work/script/TravonMain"
 
 # waits_for_program PID: until PID, or a child of PID, runs TravonMain.
 waits_for_program() {
@@ -29,13 +33,13 @@ waits_for_program() {
 became=$!
 pids+=("$became")
 waits_for_program "$became"
-printf 'run.sh %s\nport /dev/ttyUSB0\n' "$became" >"$work/port-session"
+printf 'run.sh %s\nport /dev/ttyUSB0\nprogram %s\n' "$became" "$became" >"$work/port-session"
 said=$(travon_describe_session TravonMain "$work/port-session")
 expected="another TravonMain session of this build runs (TravonMain, pid $became, started by run.sh in $work/here) on the port /dev/ttyUSB0"
 [ "$said" = "$expected" ] || fail "run.sh became the program: '$said', not '$expected'"
 
-# run.sh runs the program as its child, beside its simulator.
-(cd "$work/there" && exec bash -c '"$0" 600 & wait' "$work/TravonMain") </dev/null &
+# run.sh runs the program as its child, beside its simulator (a script here, run by its interpreter).
+(cd "$work/there" && exec bash -c '"$0" & wait' "$work/script/TravonMain") </dev/null &
 shell=$!
 pids+=("$shell")
 waits_for_program "$shell"
