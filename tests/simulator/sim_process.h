@@ -166,7 +166,18 @@ class SharedRuntimeFolder {
     if (!made_) problem_ = RuntimeFolderProblem(path_);
   }
   ~SharedRuntimeFolder() {
-    if (made_) ::rmdir(path_.c_str());  // only when the simulators left nothing there
+    if (made_) {
+      // The entries that killed simulators left (nobody holds them) go, then the folder, unless
+      // something else is there.
+      std::error_code ec;
+      for (std::filesystem::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (it->path().extension() == ".sim" && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+        ::close(fd);
+      }
+      ::rmdir(path_.c_str());
+    }
     ::close(lock_);
   }
   SharedRuntimeFolder(const SharedRuntimeFolder&) = delete;
