@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "bus/device_number.h"
 #include "core/runtime_folder.h"
@@ -199,7 +200,13 @@ std::vector<RunningSimulator> RunningSimulators(const std::string& folder) {
 
 std::vector<RunningSimulator> RunningSimulators(const std::vector<std::string>& folders) {
   std::vector<RunningSimulator> running;
+  std::vector<std::pair<dev_t, ino_t>> read;  // one folder may have several names
   for (const std::string& folder : folders) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) continue;
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(read.begin(), read.end(), id) != read.end()) continue;
+    read.push_back(id);
     for (RunningSimulator& simulator : RunningSimulators(folder)) running.push_back(std::move(simulator));
   }
   return running;

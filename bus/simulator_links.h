@@ -61,8 +61,9 @@ class SimulatorRegistration {
 // Nothing when the folder is not the user's own.
 std::vector<RunningSimulator> RunningSimulators(const std::string& folder);
 
-// The same for several runtime folders (UserRuntimeFolders), folder by folder; a simulator is
-// registered in one of them, the one its own shell sees.
+// The same for several runtime folders (UserRuntimeFolders), folder by folder, each folder once
+// however many names lead to it; a simulator is registered in one of them, the one its own shell
+// sees.
 std::vector<RunningSimulator> RunningSimulators(const std::vector<std::string>& folders);
 
 // The links of the running simulators that still lead to the terminal their simulator serves,

@@ -75,16 +75,9 @@ std::string UserRuntimeFolder(const RuntimeFolderBases& bases) {
 std::vector<std::string> UserRuntimeFolders(const RuntimeFolderBases& bases) {
   const std::string name = "/travon-" + std::to_string(::getuid());
   std::vector<std::string> folders;
-  std::vector<std::pair<dev_t, ino_t>> seen;  // one folder may have several names
   for (const std::string& base : {bases.Xdg, bases.Session, bases.Shared}) {
-    if (base.empty()) continue;
-    const std::string folder = base + name;
-    struct stat st {};
-    if (!RuntimeFolderProblem(folder).empty() || ::stat(folder.c_str(), &st) != 0) continue;
-    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-    seen.push_back(id);
-    folders.push_back(folder);
+    if (base.empty() || std::find(folders.begin(), folders.end(), base + name) != folders.end()) continue;
+    folders.push_back(base + name);
   }
   return folders;
 }

@@ -25,8 +25,9 @@ struct RuntimeFolderBases {
 // The folder for the current user (from the environment at the time of the call).
 std::string UserRuntimeFolder(const RuntimeFolderBases& bases = {});
 
-// Every runtime folder of the user that can be read: this process's own, the login session's and
-// the shared one, each once and only when RuntimeFolderProblem finds nothing wrong with it.
+// Every runtime folder the user's shells may see: this process's own, the login session's and the
+// shared one, each name once. Whether one exists and may be read (RuntimeFolderProblem) is asked
+// when it is read: a simulator in another shell may make its folder after this program started.
 std::vector<std::string> UserRuntimeFolders(const RuntimeFolderBases& bases = {});
 
 // Empty when `folder` is the user's own as described above; otherwise what is wrong and what to do:

@@ -129,6 +129,30 @@ TEST_F(SimulatorLinksTest, AFolderThatIsNotTheUsersOwnIsNeitherReadNorUsed) {
   EXPECT_EQ(RunningSimulatorLinks({runtime}).size(), 1u);
 }
 
+// The readers look in each of the user's runtime folders as they are when they look: one that is
+// made after the list of folders (a simulator started later in another shell), one that is not the
+// user's own is skipped while the others are read, and a folder under two names is read once.
+TEST_F(SimulatorLinksTest, EachOfTheUsersFoldersIsReadOnceAsItIsNow) {
+  const std::string later = root / "later", shared = root / "shared", alias = root / "alias";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);  // anyone could have put an entry there
+  fs::create_directory_symlink(runtime, alias);
+  const std::vector<std::string> folders{later, shared, runtime, alias};
+  CardSimulator other;
+  const std::string other_link = root / "other.bus";
+  sim.LinkAt(link);
+  other.LinkAt(other_link);
+  SimulatorRegistration registration(runtime, link, sim.PortName());
+  EXPECT_EQ(RunningSimulatorLinks(folders), std::vector<std::string>{link});
+  EXPECT_EQ(RunningSimulators(folders).size(), 1u) << "read once under two names";
+
+  fs::create_directory(later);
+  fs::permissions(later, fs::perms::owner_all);
+  SimulatorRegistration registered_later(later, other_link, other.PortName());
+  EXPECT_EQ(RunningSimulatorLinks(folders), (std::vector<std::string>{other_link, link}));
+  EXPECT_TRUE(SimulatorAt(folders, other_link).has_value());
+}
+
 // The lock a simulator holds on its link's folder while it takes the link: while another program
 // holds it, the simulator is told once and waits; past the bound it gives up with the reason.
 TEST_F(SimulatorLinksTest, TheLinksFolderIsTakenInTurnAndAHeldLockEndsTheWait) {

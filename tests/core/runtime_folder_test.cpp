@@ -152,23 +152,20 @@ TEST(RuntimeFolder, MakingCreatesItForTheUserAloneAndNeverLoosensAnother) {
 }
 
 // The readers look in each of the user's runtime folders: this process's own, the login session's
-// and the shared one; each folder once, also under two names, and none that is not the user's own.
-TEST(RuntimeFolder, TheUsersFoldersAreEachUsableOneOnce) {
-  test::TempFolder xdg, session, shared;
+// and the shared one, each name once, whether it exists yet or not.
+TEST(RuntimeFolder, TheUsersFoldersAreThoseOfEachKindOfShell) {
   const std::string name = "/travon-" + std::to_string(::getuid());
-  for (const test::TempFolder* base : {&xdg, &session, &shared}) ASSERT_EQ(MakeRuntimeFolder(base->Path() + name), "");
   RuntimeFolderBases bases;
-  bases.Xdg = xdg.Path();
-  bases.Session = session.Path();
-  bases.Shared = shared.Path();
-  EXPECT_EQ(UserRuntimeFolder(bases), xdg.Path() + name);
-  EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{xdg.Path() + name, session.Path() + name, shared.Path() + name}));
-
-  ASSERT_EQ(::chmod((shared.Path() + name).c_str(), 0777), 0);  // made by another user first
-  bases.Session = xdg.Path() + "/../" + std::filesystem::path(xdg.Path()).filename().string();  // the same folder
-  EXPECT_EQ(UserRuntimeFolders(bases), std::vector<std::string>{xdg.Path() + name});
+  bases.Xdg = "/x";
+  bases.Session = "/run/user/7";
+  bases.Shared = "/tmp";
+  EXPECT_EQ(UserRuntimeFolder(bases), "/x" + name);
+  EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/x" + name, "/run/user/7" + name, "/tmp" + name}));
+  bases.Xdg = "/run/user/7";  // a desktop session's
+  EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/run/user/7" + name, "/tmp" + name}));
   bases.Xdg.clear();
-  EXPECT_EQ(UserRuntimeFolder(bases), shared.Path() + name) << "without XDG_RUNTIME_DIR";
+  EXPECT_EQ(UserRuntimeFolder(bases), "/tmp" + name) << "without XDG_RUNTIME_DIR";
+  EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/run/user/7" + name, "/tmp" + name}));
 }
 
 }  // namespace
