@@ -92,3 +92,28 @@ travon_simulator_on() {
   done
   return 1
 }
+
+# travon_runtime_folders prints each runtime folder the user's shells may see, as the programs read
+# them (core/runtime_folder.cpp): XDG_RUNTIME_DIR's, the login session's /run/user/<uid> and the
+# shared one in /tmp, each name once, whether it exists or not.
+travon_runtime_folders() {
+  local base folder seen=" "
+  for base in "${XDG_RUNTIME_DIR:-}" "/run/user/$EUID" /tmp; do
+    folder=$base/travon-$EUID
+    [ -n "$base" ] && [[ $seen != *" $folder "* ]] || continue
+    seen+="$folder "
+    printf '%s\n' "$folder"
+  done
+}
+
+# travon_simulator_anywhere LINK prints the process id of the card simulator that runs with the link
+# LINK, registered in any of the user's runtime folders (those that are the user's own); status 1
+# when none is.
+travon_simulator_anywhere() {
+  local folder
+  while IFS= read -r folder; do
+    [ -d "$folder" ] && [ -z "$(travon_runtime_folder_problem "$folder")" ] || continue
+    travon_simulator_on "$folder" "$1" && return 0
+  done < <(travon_runtime_folders)
+  return 1
+}

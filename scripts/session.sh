@@ -125,11 +125,12 @@ travon_session() {
   fi
 
   # The simulator's link goes into the user's own runtime folder (refused when it is not). A
-  # session of the same program from another build may have its simulator on that link.
+  # session of the same program from another build may have its simulator on that link, and so may
+  # a simulator started by hand from a shell that sees another runtime folder.
   local run_dir link other
   run_dir=$(travon_runtime_folder) || exit 1
   link=$run_dir/$program.bus
-  if other=$(travon_simulator_on "$run_dir" "$link"); then
+  if other=$(travon_simulator_anywhere "$link"); then
     echo "run.sh: a simulator (TravonSim, pid $other) runs on $link, the link of this session's simulator:" \
       "that of a $program session of another build, or one started by hand; end it first, or name a port" \
       "with --port" >&2
