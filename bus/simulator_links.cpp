@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "bus/device_number.h"
 #include "core/runtime_folder.h"
@@ -197,9 +198,23 @@ std::vector<RunningSimulator> RunningSimulators(const std::string& folder) {
   return running;
 }
 
-std::vector<std::string> RunningSimulatorLinks(const std::string& folder) {
+std::vector<RunningSimulator> RunningSimulators(const std::vector<std::string>& folders) {
+  std::vector<RunningSimulator> running;
+  std::vector<std::pair<dev_t, ino_t>> read;  // one folder may have several names
+  for (const std::string& folder : folders) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) continue;
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(read.begin(), read.end(), id) != read.end()) continue;
+    read.push_back(id);
+    for (RunningSimulator& simulator : RunningSimulators(folder)) running.push_back(std::move(simulator));
+  }
+  return running;
+}
+
+std::vector<std::string> RunningSimulatorLinks(const std::vector<std::string>& folders) {
   std::vector<std::string> links;
-  for (const RunningSimulator& simulator : RunningSimulators(folder)) {
+  for (const RunningSimulator& simulator : RunningSimulators(folders)) {
     if (LeadsTo(simulator.Link, simulator.Device) &&
         std::find(links.begin(), links.end(), simulator.Link) == links.end()) {
       links.push_back(simulator.Link);
@@ -208,9 +223,9 @@ std::vector<std::string> RunningSimulatorLinks(const std::string& folder) {
   return links;
 }
 
-std::optional<RunningSimulator> SimulatorAt(const std::string& folder, const std::string& link) {
+std::optional<RunningSimulator> SimulatorAt(const std::vector<std::string>& folders, const std::string& link) {
   const std::string path = AbsoluteLink(link);
-  for (const RunningSimulator& simulator : RunningSimulators(folder)) {
+  for (const RunningSimulator& simulator : RunningSimulators(folders)) {
     if (simulator.Link == path || LeadsTo(link, simulator.Device)) return simulator;
   }
   return std::nullopt;

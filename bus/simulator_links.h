@@ -61,11 +61,16 @@ class SimulatorRegistration {
 // Nothing when the folder is not the user's own.
 std::vector<RunningSimulator> RunningSimulators(const std::string& folder);
 
+// The same for several runtime folders (UserRuntimeFolders), folder by folder, each folder once
+// however many names lead to it; a simulator is registered in one of them, the one its own shell
+// sees.
+std::vector<RunningSimulator> RunningSimulators(const std::vector<std::string>& folders);
+
 // The links of the running simulators that still lead to the terminal their simulator serves,
-// each once, in the order of their entries' names.
-std::vector<std::string> RunningSimulatorLinks(const std::string& folder);
+// each once, in the order of the folders and their entries' names.
+std::vector<std::string> RunningSimulatorLinks(const std::vector<std::string>& folders);
 
 // The running simulator whose link is `link`, or whose terminal `link` leads to now.
-std::optional<RunningSimulator> SimulatorAt(const std::string& folder, const std::string& link);
+std::optional<RunningSimulator> SimulatorAt(const std::vector<std::string>& folders, const std::string& link);
 
 }  // namespace travon

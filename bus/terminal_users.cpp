@@ -20,7 +20,6 @@
 
 #include "bus/device_number.h"
 #include "bus/permission_advice.h"
-#include "bus/simulator_links.h"
 
 namespace travon {
 namespace {
@@ -96,6 +95,12 @@ std::optional<unsigned long> TerminalIndex(const std::string& fdinfo) {
   return std::nullopt;
 }
 
+// The number N of the pseudo-terminal /dev/pts/N: the kernel numbers them from the first device
+// number of their range on.
+unsigned long PseudoTerminalIndex(dev_t terminal) {
+  return static_cast<unsigned long>(major(terminal) - UNIX98_PTY_SLAVE_MAJOR) * (1ul << 20) + minor(terminal);
+}
+
 // Calls visit(descriptor's name, device's stat) for each descriptor in the process folder's "fd"
 // that leads to a character device, until visit returns false. Nothing when the folder cannot be
 // read: another user's process, or one that has ended.
@@ -133,8 +138,8 @@ TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
     if (const auto device = ParseDeviceNumber(*number)) consoles_.insert(*device);
   }
 
-  const std::vector<RunningSimulator> simulators = RunningSimulators(folders.Runtime);
   const pid_t self = ::getpid();
+  const uid_t user = ::getuid();
   const Dir processes(::opendir(folders.Proc.c_str()));
   if (!processes) return;
   while (const dirent* process = ::readdir(processes.get())) {
@@ -146,17 +151,29 @@ TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
     std::string program;
     dev_t terminal = 0;
     if (!stat || !ParseStat(*stat, program, terminal)) continue;  // ended meanwhile: no user of any port
-    // The terminal a simulator serves is its own to hold, not a use by another program.
-    const auto served = [&](dev_t device) {
-      return std::any_of(simulators.begin(), simulators.end(),
-                         [&](const RunningSimulator& s) { return s.Pid == pid && s.Device == device; });
-    };
-    if (terminal != 0 && !served(terminal)) Add(terminal, pid, program);
     // Another user's descriptors stay unseen, unless this process runs as root.
-    ForEachDeviceDescriptor(folder, [&](const char*, const struct stat& device) {
-      if (!served(device.st_rdev)) Add(device.st_rdev, pid, program);
+    std::vector<dev_t> held;
+    std::vector<unsigned long> serves;  // the pseudo-terminals whose other side it holds
+    ForEachDeviceDescriptor(folder, [&](const char* descriptor, const struct stat& device) {
+      held.push_back(device.st_rdev);
+      if (device.st_rdev == makedev(TTYAUX_MAJOR, 2)) {
+        const std::optional<std::string> info = ReadEntry(folder + "/fdinfo/" + descriptor);
+        if (const std::optional<unsigned long> index = info ? TerminalIndex(*info) : std::nullopt) serves.push_back(*index);
+      }
       return true;
     });
+    // The terminal a program of the user's serves (a card simulator, whatever runtime folder it
+    // registered in) is its own to hold, not a use by another program. Another user's is a use.
+    struct stat owner {};
+    const bool own = ::stat(folder.c_str(), &owner) == 0 && owner.st_uid == user;
+    const auto served = [&](dev_t device) {
+      return own && IsPseudoTerminal(device) &&
+             std::find(serves.begin(), serves.end(), PseudoTerminalIndex(device)) != serves.end();
+    };
+    if (terminal != 0 && !served(terminal)) Add(terminal, pid, program);
+    for (const dev_t device : held) {
+      if (!served(device)) Add(device, pid, program);
+    }
   }
 }
 
@@ -224,9 +241,7 @@ int OpenUnusedTerminal(const std::string& path, const TerminalUsers& users, std:
 
 std::optional<TerminalServer> PseudoTerminalServer(dev_t terminal, const std::string& proc) {
   if (!IsPseudoTerminal(terminal)) return std::nullopt;
-  // The kernel numbers the pseudo-terminals from the first device number of their range on.
-  const unsigned long index =
-      static_cast<unsigned long>(major(terminal) - UNIX98_PTY_SLAVE_MAJOR) * (1ul << 20) + minor(terminal);
+  const unsigned long index = PseudoTerminalIndex(terminal);
   const dev_t multiplexer = makedev(TTYAUX_MAJOR, 2);  // /dev/ptmx, also as /dev/pts/ptmx
   std::optional<TerminalServer> server;
   const Dir processes(::opendir(proc.c_str()));

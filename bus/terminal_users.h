@@ -11,7 +11,10 @@
 // cannot be read, is no user of any port, and the look goes on; nothing of it throws.
 // Terminals are compared by device number, so a link, an alias and the device node are one
 // terminal. This process itself is not counted. A running card simulator holds the terminal it
-// serves; that use is not counted while its registration names that terminal and that process.
+// serves; the use of a pseudo-terminal by a process of the same user that holds its other side
+// (that serves it, as PseudoTerminalServer finds) is not counted, whatever runtime folder that
+// process registered in, or none. A shell on such a terminal, and another user's process, still
+// count.
 // A program of ours that keeps its use hidden from /proc (another user's) is still kept out by the
 // exclusive open: the advisory lock (flock), and TIOCEXCL on a real serial port.
 

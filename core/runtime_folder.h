@@ -3,15 +3,35 @@
 // simulators are registered there, and the port list offers what it finds there, so the folder
 // must be the user's own: a real folder (not a link), owned by the user, writable by nobody else.
 // Under /tmp anyone can create a folder of that name first; such a folder is neither used nor read.
+//
+// One user reaches the machine from shells that see different runtime folders: a desktop session
+// sets XDG_RUNTIME_DIR (the login session's /run/user/<uid>), `su -`, cron and some ssh setups
+// leave it unset. A simulator registers in the folder its own shell sees; the readers look in each
+// of the user's folders.
 
 #include <string>
+#include <vector>
 
 namespace travon {
 
-// The folder for the current user (from the environment at the time of the call).
-std::string UserRuntimeFolder();
+// Where the user's shells keep their runtime folders.
+struct RuntimeFolderBases {
+  RuntimeFolderBases();
+  std::string Xdg;      // XDG_RUNTIME_DIR of this process; empty when it is unset
+  std::string Session;  // the login session's folder, /run/user/<uid>
+  std::string Shared;   // where a shell without XDG_RUNTIME_DIR keeps it, /tmp
+};
 
-// Empty when `folder` is the user's own as described above; otherwise why it is not.
+// The folder for the current user (from the environment at the time of the call).
+std::string UserRuntimeFolder(const RuntimeFolderBases& bases = {});
+
+// Every runtime folder the user's shells may see: this process's own, the login session's and the
+// shared one, each name once. Whether one exists and may be read (RuntimeFolderProblem) is asked
+// when it is read: a simulator in another shell may make its folder after this program started.
+std::vector<std::string> UserRuntimeFolders(const RuntimeFolderBases& bases = {});
+
+// Empty when `folder` is the user's own as described above; otherwise what is wrong and what to do:
+// "<folder> cannot be used: <what is wrong>; <advice>".
 std::string RuntimeFolderProblem(const std::string& folder);
 
 // Makes the folder with mode 0700 when it is missing (its parent must exist), then checks it as

@@ -3,32 +3,70 @@
 # simulator's link lives there and the port lists offer what is registered there, so it must be
 # the user's own: a real folder (not a link), owned by the user, writable by nobody else. Under
 # /tmp anyone can create a folder of that name first; such a folder is refused with a message on
-# stderr (status 1). The programs apply the same rule (core/runtime_folder.cpp).
+# stderr (status 1) that says what is wrong with it and what to do. The programs apply the same
+# rule in the same words (core/runtime_folder.cpp).
 travon_runtime_folder() {
-  local folder uid
+  local folder
+  folder=$(travon_runtime_folder_of "${XDG_RUNTIME_DIR:-/tmp}") || return 1
+  printf '%s\n' "$folder"
+}
+
+# travon_runtime_folder_of BASE prints BASE/travon-<uid>, making it as travon_runtime_folder does,
+# or says on stderr what is wrong with it (status 1).
+travon_runtime_folder_of() {
+  local folder uid problem
   uid=$EUID
-  folder=${XDG_RUNTIME_DIR:-/tmp}/travon-$uid
+  folder=$1/travon-$uid
   if [ ! -e "$folder" ] && [ ! -L "$folder" ]; then
     mkdir -m 700 "$folder" 2>/dev/null || true
   fi
-  local problem="" owner="" mode=0 name="" info
-  if [ ! -L "$folder" ] && [ -d "$folder" ]; then
-    info=$(stat -c '%u %a %U' "$folder")
-    read -r owner mode name <<<"$info"
-  fi
-  if [ -L "$folder" ] || [ ! -d "$folder" ]; then
-    problem="it is not a folder"
-  elif [ "$owner" != "$uid" ]; then
-    problem="it belongs to another user ($name)"
-  elif (( 8#$mode & 8#022 )); then
-    problem="other users can write to it (mode $mode)"
-  fi
+  problem=$(travon_runtime_folder_problem "$folder")
   if [ -n "$problem" ]; then
-    echo "run.sh: $folder cannot be used: $problem. It must be a folder of yours that nobody else can" \
-      "write; remove it, or set XDG_RUNTIME_DIR to a folder of your own." >&2
+    echo "run.sh: $folder cannot be used: $problem" >&2
     return 1
   fi
   printf '%s\n' "$folder"
+}
+
+# travon_runtime_folder_problem FOLDER prints what is wrong with FOLDER as the user's runtime folder
+# and what to do about it, as the programs say it (core/runtime_folder.cpp); nothing when it is fine.
+travon_runtime_folder_problem() {
+  local folder=$1 parent elsewhere="set XDG_RUNTIME_DIR to a folder of your own, or unset it"
+  parent=${folder%/*}
+  [ "$parent" != "$folder" ] || parent=.
+  [ -n "$parent" ] || parent=/
+  if [ ! -e "$folder" ] && [ ! -L "$folder" ]; then
+    if [ -d "$parent" ] && [ ! -x "$parent" ]; then
+      echo "it cannot be reached (Permission denied); $elsewhere"
+    elif [ -d "$parent" ] && [ -w "$parent" ]; then
+      echo "it does not exist"
+    elif [ -d "$parent" ]; then
+      echo "it does not exist, and you may not make it in $parent; $elsewhere"
+    elif [ -e "$parent" ]; then
+      echo "it does not exist, and $parent is not a folder; $elsewhere"
+    else
+      echo "it does not exist, and neither does $parent; $elsewhere"
+    fi
+    return 0
+  fi
+  if [ -L "$folder" ]; then
+    echo "it is a link, not a folder; remove the link, or $elsewhere"
+    return 0
+  fi
+  if [ ! -d "$folder" ]; then
+    echo "it is not a folder; remove it, or $elsewhere"
+    return 0
+  fi
+  local owner mode name
+  read -r owner mode <<<"$(stat -c '%u %a' "$folder")"
+  name=$(id -nu "$owner" 2>/dev/null) || name=$owner
+  if [ "$owner" != "$EUID" ]; then
+    echo "it belongs to another user ($name); $elsewhere"
+  elif (( 8#$mode & 8#022 )); then
+    echo "other users can write to it (mode $mode); remove it, or $elsewhere"
+  elif (( (8#$mode & 8#700) != 8#700 )); then
+    echo "you cannot enter it (mode $mode); chmod 700 $folder, or $elsewhere"
+  fi
 }
 
 # travon_simulator_on FOLDER LINK prints the process id of the card simulator that runs with the
@@ -52,5 +90,30 @@ travon_simulator_on() {
       return 0
     fi
   done
+  return 1
+}
+
+# travon_runtime_folders prints each runtime folder the user's shells may see, as the programs read
+# them (core/runtime_folder.cpp): XDG_RUNTIME_DIR's, the login session's /run/user/<uid> and the
+# shared one in /tmp, each name once, whether it exists or not.
+travon_runtime_folders() {
+  local base folder seen=" "
+  for base in "${XDG_RUNTIME_DIR:-}" "/run/user/$EUID" /tmp; do
+    folder=$base/travon-$EUID
+    [ -n "$base" ] && [[ $seen != *" $folder "* ]] || continue
+    seen+="$folder "
+    printf '%s\n' "$folder"
+  done
+}
+
+# travon_simulator_anywhere LINK prints the process id of the card simulator that runs with the link
+# LINK, registered in any of the user's runtime folders (those that are the user's own); status 1
+# when none is.
+travon_simulator_anywhere() {
+  local folder
+  while IFS= read -r folder; do
+    [ -d "$folder" ] && [ -z "$(travon_runtime_folder_problem "$folder")" ] || continue
+    travon_simulator_on "$folder" "$1" && return 0
+  done < <(travon_runtime_folders)
   return 1
 }

@@ -103,6 +103,7 @@ travon_session() {
   if [ "$program" = TravonLayout ]; then
     [ -z "$port" ] || echo "run.sh: TravonLayout does not use the bus; --port is not used" >&2
     travon_install_demo "$root" "$demo"
+    printf 'program %s\n' "$BASHPID" >>"$travon_session_file"  # run.sh becomes the program
     exec "$bin/$program"
   fi
   local ini=$demo/Demo.INI
@@ -119,15 +120,17 @@ travon_session() {
     travon_install_demo "$root" "$demo"
     travon_set_port "$ini" "$port"
     echo "run.sh: the demo model's interface ($ini) uses $port"
+    printf 'program %s\n' "$BASHPID" >>"$travon_session_file"  # run.sh becomes the program
     exec "$bin/$program"
   fi
 
   # The simulator's link goes into the user's own runtime folder (refused when it is not). A
-  # session of the same program from another build may have its simulator on that link.
+  # session of the same program from another build may have its simulator on that link, and so may
+  # a simulator started by hand from a shell that sees another runtime folder.
   local run_dir link other
   run_dir=$(travon_runtime_folder) || exit 1
   link=$run_dir/$program.bus
-  if other=$(travon_simulator_on "$run_dir" "$link"); then
+  if other=$(travon_simulator_anywhere "$link"); then
     echo "run.sh: a simulator (TravonSim, pid $other) runs on $link, the link of this session's simulator:" \
       "that of a $program session of another build, or one started by hand; end it first, or name a port" \
       "with --port" >&2
@@ -210,17 +213,23 @@ travon_claim_session() {
 
 # travon_describe_session PROGRAM FILE: the running session that FILE describes, in words.
 travon_describe_session() {
-  local program=$1 key value shell="" port="" sim="" link=""
+  local program=$1 key value shell="" became="" port="" sim="" link=""
   while IFS=' ' read -r key value; do
     case $key in
       run.sh) shell=$value ;;
+      program) became=$value ;;
       port) port=$value ;;
       simulator) sim=${value%% *} link=${value#* } ;;
     esac
   done <"$2"
-  local text="another $program session of this build runs"
-  if [ -n "$shell" ] && [ -d "/proc/$shell" ]; then
-    text+=" (run.sh, pid $shell)"
+  local text="another $program session of this build runs" child place=""
+  [ -z "$shell" ] || [ ! -d "/proc/$shell" ] || place=$(travon_process_place "$shell")
+  if [ -n "$shell" ] && [ -d "/proc/$shell" ] && [ "$became" = "$shell" ]; then
+    text+=" ($program, pid $shell, started by run.sh${place:+ $place})"
+  elif [ -n "$shell" ] && [ -d "/proc/$shell" ] && child=$(travon_child_named "$shell" "$program"); then
+    text+=" ($program, pid $child, started by run.sh, pid $shell${place:+, $place})"
+  elif [ -n "$shell" ] && [ -d "/proc/$shell" ]; then
+    text+=" (run.sh, pid $shell${place:+, $place})"
   elif [ -n "$shell" ]; then
     text+=" (its run.sh, pid $shell, has ended; its $program has not)"
   fi
@@ -232,6 +241,41 @@ travon_describe_session() {
     text+=" and is still starting"
   fi
   printf '%s\n' "$text"
+}
+
+# travon_process_place PID prints where the process PID runs, as "in FOLDER on TERMINAL", each part
+# as far as /proc shows it (a process of another user's shows nothing).
+travon_process_place() {
+  local folder terminal text=""
+  folder=$(readlink "/proc/$1/cwd" 2>/dev/null) && text="in $folder"
+  if terminal=$(readlink "/proc/$1/fd/0" 2>/dev/null) && [[ $terminal == /dev/tty* || $terminal == /dev/pts/* ]]; then
+    text+="${text:+ }on $terminal"
+  fi
+  printf '%s' "$text"
+}
+
+# travon_child_named PID PROGRAM prints the process id of PID's child that runs PROGRAM (by its
+# name, or a script's by its command line); status 1 when it has none.
+travon_child_named() {
+  local stat line name fields pid arguments
+  for stat in /proc/[0-9]*/stat; do
+    { IFS= read -r line <"$stat"; } 2>/dev/null || continue
+    read -ra fields <<<"${line##*) }"
+    [ "${fields[1]:-}" = "$1" ] || continue
+    pid=${stat#/proc/} pid=${pid%/stat}
+    name=${line#*(} name=${name%)*}
+    if [ "$name" != "${2:0:15}" ]; then
+      arguments=()
+      { mapfile -d '' -n 2 arguments <"/proc/$pid/cmdline"; } 2>/dev/null || continue
+      case "${arguments[0]:-}/${arguments[1]:-}" in
+        "$2"/* | */"$2"/* | */"$2" ) ;;  # the program, or a script of that name run by its interpreter
+        *) continue ;;
+      esac
+    fi
+    printf '%s\n' "$pid"
+    return 0
+  done
+  return 1
 }
 
 # travon_desktop_check PROGRAM returns 0 when PROGRAM can open its windows on the desktop this shell

@@ -486,8 +486,14 @@ void TfrmQuarnelConfig::FillPortList() {
       AddRefusalOnce(no_permission, std::move(*permission));
       continue;
     }
+    // The refusal of a port in use names the port and its user; any other reason is the system's,
+    // as the control program reports it.
     struct stat device {};
-    if (::stat(path.c_str(), &device) == 0 && !users.UseOf(device.st_rdev).empty()) ShowError(why, mkError);
+    if (::stat(path.c_str(), &device) == 0 && !users.UseOf(device.st_rdev).empty()) {
+      ShowError(why, mkError);
+    } else {
+      ShowError("Die Schnittstelle " + port + " lässt sich nicht öffnen: " + why + ".", mkError);
+    }
   }
   for (PermissionRefusal& refusal : machine_refused) AddRefusalOnce(no_permission, std::move(refusal));
   for (const std::string& line : PermissionRefusalLines(no_permission)) ShowError(line, mkError);

@@ -211,12 +211,11 @@ int main(int argc, char** argv) {
                  options.Link.c_str(), e.what());
     return 1;
   }
-  if (problem.empty()) {
-    if (const std::optional<travon::RunningSimulator> other = travon::SimulatorAt(runtime, options.Link)) {
-      std::fprintf(stderr, "TravonSim: %s is the link of the simulator that runs as pid %d; start this one with another --link\n",
-                   options.Link.c_str(), static_cast<int>(other->Pid));
-      return 1;
-    }
+  // Registered in any of the user's runtime folders, whichever this shell sees.
+  if (const std::optional<travon::RunningSimulator> other = travon::SimulatorAt(travon::UserRuntimeFolders(), options.Link)) {
+    std::fprintf(stderr, "TravonSim: %s is the link of the simulator that runs as pid %d; start this one with another --link\n",
+                 options.Link.c_str(), static_cast<int>(other->Pid));
+    return 1;
   }
   if (const std::string refusal = LinkRefusal(options.Link, simulator.PortName()); !refusal.empty()) {
     std::fprintf(stderr, "TravonSim: %s\n", refusal.c_str());
@@ -237,9 +236,8 @@ int main(int argc, char** argv) {
   }
   link_lock.reset();
   if (!problem.empty()) {
-    // Unregistered, its terminal counts as one that another program (this one) holds open.
-    std::fprintf(stderr, "TravonSim: the programs will neither offer nor open %s: %s\n", options.Link.c_str(),
-                 problem.c_str());
+    // Unregistered, the port lists do not find it; a program that names the link still opens it.
+    std::fprintf(stderr, "TravonSim: the port lists will not offer %s: %s\n", options.Link.c_str(), problem.c_str());
   }
   Print("TravonSim: " + (served.empty() ? std::string("no cards") : served) + " on " + options.Link + " (" +
         simulator.PortName() + ").\nType help for the commands.\n");

@@ -333,7 +333,7 @@ class PortListTest : public ::testing::Test {
     std::filesystem::create_directories(sys / name);
     if (device) std::filesystem::create_directories(sys / name / "device");
   }
-  SerialPortFolders Folders() const { return {sys.string(), folder.string(), runtime.string()}; }
+  SerialPortFolders Folders() const { return {sys.string(), folder.string(), {runtime.string()}}; }
   std::vector<std::string> Offered() const {
     std::vector<std::string> list;
     EnumSerialPorts(&list, Folders());

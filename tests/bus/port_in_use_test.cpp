@@ -51,7 +51,7 @@ class PortInUseTest : public ::testing::Test {
     std::ofstream(root / ("sys/" + name + "/dev")) << DeviceNumber(terminal) << "\n";
     fs::create_symlink(terminal, root / ("dev/" + name));
   }
-  SerialPortFolders Folders() const { return {root / "sys", root / "dev", root / "run"}; }
+  SerialPortFolders Folders() const { return {root / "sys", root / "dev", {root / "run"}}; }
 
   TempFolder root;
 };

@@ -42,10 +42,10 @@ TEST_F(SimulatorLinksTest, ALinkIsListedWhileItsRegistrationLives) {
   sim.LinkAt(link);
   {
     SimulatorRegistration registration(runtime, link, sim.PortName());
-    EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+    EXPECT_EQ(RunningSimulatorLinks({runtime}), std::vector<std::string>{link});
     EXPECT_EQ(Entries().size(), 1u);
   }
-  EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+  EXPECT_TRUE(RunningSimulatorLinks({runtime}).empty());
   EXPECT_TRUE(Entries().empty()) << "the entry goes with the simulator";
 
   // A link named relative to the simulator's working folder is registered by its whole path.
@@ -53,7 +53,7 @@ TEST_F(SimulatorLinksTest, ALinkIsListedWhileItsRegistrationLives) {
   fs::current_path(root.Path());
   SimulatorRegistration relative(runtime, "sim.bus", sim.PortName());
   fs::current_path(before);
-  EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+  EXPECT_EQ(RunningSimulatorLinks({runtime}), std::vector<std::string>{link});
 }
 
 // A simulator that was killed leaves its entry behind, and its link may by now lead to another
@@ -61,10 +61,10 @@ TEST_F(SimulatorLinksTest, ALinkIsListedWhileItsRegistrationLives) {
 TEST_F(SimulatorLinksTest, TheEntryOfAnEndedSimulatorIsNeitherListedNorKept) {
   sim.LinkAt(link);
   std::ofstream(runtime + "/ended.sim") << link;
-  EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+  EXPECT_TRUE(RunningSimulatorLinks({runtime}).empty());
   {
     SimulatorRegistration registration(runtime, link, sim.PortName());
-    EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+    EXPECT_EQ(RunningSimulatorLinks({runtime}), std::vector<std::string>{link});
     EXPECT_FALSE(fs::exists(runtime + "/ended.sim")) << "a new registration clears ended ones";
   }
 }
@@ -75,7 +75,7 @@ TEST_F(SimulatorLinksTest, ALinkThatLeadsElsewhereIsNotListed) {
   CardSimulator other;
   sim.LinkAt(link);
   SimulatorRegistration registration(runtime, link, sim.PortName());
-  ASSERT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+  ASSERT_EQ(RunningSimulatorLinks({runtime}), std::vector<std::string>{link});
   const std::vector<RunningSimulator> running = RunningSimulators(runtime);
   ASSERT_EQ(running.size(), 1u);
   EXPECT_EQ(running[0].Pid, ::getpid());
@@ -87,18 +87,18 @@ TEST_F(SimulatorLinksTest, ALinkThatLeadsElsewhereIsNotListed) {
   const std::string alias = root / "alias.bus";
   fs::create_symlink(sim.PortName(), alias);
   for (const std::string& name : {link, alias}) {
-    const std::optional<RunningSimulator> found = SimulatorAt(runtime, name);
+    const std::optional<RunningSimulator> found = SimulatorAt({runtime}, name);
     ASSERT_TRUE(found.has_value()) << name;
     EXPECT_EQ(found->Link, link);
   }
-  EXPECT_FALSE(SimulatorAt(runtime, other.PortName()).has_value());
+  EXPECT_FALSE(SimulatorAt({runtime}, other.PortName()).has_value());
 
   other.LinkAt(link);  // the link now leads to another terminal
-  EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+  EXPECT_TRUE(RunningSimulatorLinks({runtime}).empty());
   fs::remove(link);
-  EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+  EXPECT_TRUE(RunningSimulatorLinks({runtime}).empty());
   sim.LinkAt(link);
-  EXPECT_EQ(RunningSimulatorLinks(runtime), std::vector<std::string>{link});
+  EXPECT_EQ(RunningSimulatorLinks({runtime}), std::vector<std::string>{link});
 
   // A simulator takes its link along at its end only while the link is its own.
   const std::string taken = root / "taken.bus";
@@ -113,20 +113,44 @@ TEST_F(SimulatorLinksTest, ALinkThatLeadsElsewhereIsNotListed) {
 TEST_F(SimulatorLinksTest, AFolderThatIsNotTheUsersOwnIsNeitherReadNorUsed) {
   sim.LinkAt(link);
   SimulatorRegistration registration(runtime, link, sim.PortName());
-  ASSERT_EQ(RunningSimulatorLinks(runtime).size(), 1u);
+  ASSERT_EQ(RunningSimulatorLinks({runtime}).size(), 1u);
 
   fs::permissions(runtime, fs::perms::all);  // anyone could have put an entry there
-  EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+  EXPECT_TRUE(RunningSimulatorLinks({runtime}).empty());
   EXPECT_THROW(SimulatorRegistration(runtime, link, sim.PortName()), std::runtime_error);
   fs::permissions(runtime, fs::perms::owner_all);
 
   if (::getuid() == 0) {  // only root can give a folder to another user
     ASSERT_EQ(::chown(runtime.c_str(), 4242, 4242), 0);
-    EXPECT_TRUE(RunningSimulatorLinks(runtime).empty());
+    EXPECT_TRUE(RunningSimulatorLinks({runtime}).empty());
     EXPECT_THROW(SimulatorRegistration(runtime, link, sim.PortName()), std::runtime_error);
     ASSERT_EQ(::chown(runtime.c_str(), 0, 0), 0);
   }
-  EXPECT_EQ(RunningSimulatorLinks(runtime).size(), 1u);
+  EXPECT_EQ(RunningSimulatorLinks({runtime}).size(), 1u);
+}
+
+// The readers look in each of the user's runtime folders as they are when they look: one that is
+// made after the list of folders (a simulator started later in another shell), one that is not the
+// user's own is skipped while the others are read, and a folder under two names is read once.
+TEST_F(SimulatorLinksTest, EachOfTheUsersFoldersIsReadOnceAsItIsNow) {
+  // XDG_RUNTIME_DIR=/tmp/ names the shared folder once more, as /tmp//travon-<uid>.
+  const std::string later = root / "later", shared = root / "shared", alias = root / "/run";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);  // anyone could have put an entry there
+  const std::vector<std::string> folders{later, shared, runtime, alias};
+  CardSimulator other;
+  const std::string other_link = root / "other.bus";
+  sim.LinkAt(link);
+  other.LinkAt(other_link);
+  SimulatorRegistration registration(runtime, link, sim.PortName());
+  EXPECT_EQ(RunningSimulatorLinks(folders), std::vector<std::string>{link});
+  EXPECT_EQ(RunningSimulators(folders).size(), 1u) << "read once under two names";
+
+  fs::create_directory(later);
+  fs::permissions(later, fs::perms::owner_all);
+  SimulatorRegistration registered_later(later, other_link, other.PortName());
+  EXPECT_EQ(RunningSimulatorLinks(folders), (std::vector<std::string>{other_link, link}));
+  EXPECT_TRUE(SimulatorAt(folders, other_link).has_value());
 }
 
 // The lock a simulator holds on its link's folder while it takes the link: while another program

@@ -19,6 +19,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -221,7 +224,7 @@ TEST_F(ConfigWindowTest, ThePortSelectorOffersARunningSimulatorAndShowsEveryName
   fs::create_directories(machine / "started-by-hand");
   sim.LinkAt(link);
   const SimulatorRegistration running(machine / "run", link, sim.PortName());
-  window->PortFolders = {machine / "sys", machine / "dev", machine / "run"};
+  window->PortFolders = {machine / "sys", machine / "dev", {machine / "run"}};
   window->show();
   window->FormActivate();  // a new model: one interface without a port
 
@@ -350,6 +353,26 @@ TEST_F(ConfigWindowTest, APortThatDoesNotOpenIsExplained) {
   EXPECT_NE(dialogs.script.messages[0].find("gibt es nicht"), std::string::npos);
   // The bus layer's own report is in the log pane.
   EXPECT_NE(Text(window->Memo1->toPlainText()).find("ttyUSB7"), std::string::npos);
+}
+
+// A model whose ports do not open: the log pane names each port and the system's reason, in the
+// words the control program reports it with.
+TEST_F(ConfigWindowTest, TheLogNamesTheModelsPortsThatDoNotOpenAndWhy) {
+  folder.Write("plain", "");
+  std::filesystem::create_directory(folder / "a-folder");
+  const std::string missing = folder / "ttyUSB9", plain = folder / "plain", no_terminal = folder / "a-folder";
+  Load(ModelText({{missing, {}}, {plain, {}}, {no_terminal, {}}}));
+  const std::string log = Text(window->Memo1->toPlainText());
+  struct Case {
+    std::string port;
+    int error;
+  };
+  for (const Case& c : {Case{missing, ENOENT}, Case{plain, ENOTTY}, Case{no_terminal, ENOTTY}}) {
+    EXPECT_NE(log.find("Die Schnittstelle " + c.port + " lässt sich nicht öffnen: " + std::strerror(c.error) + "."),
+              std::string::npos)
+        << c.port << " in\n" << log;
+    EXPECT_EQ(window->cboPort->findText(QString::fromStdString(c.port)), -1);
+  }
 }
 
 TEST_F(ConfigWindowTest, DeletingRenumbersAndSelectsTheLastInterface) {

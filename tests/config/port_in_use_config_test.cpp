@@ -52,7 +52,7 @@ class PortInUseConfigTest : public ::testing::Test {
     window = std::make_unique<TfrmQuarnelConfig>();
     window->ProgramFolder = folder.Path();
     window->ShutdownPause = std::chrono::milliseconds(0);
-    window->PortFolders = {folder / "sys", folder / "dev", folder / "run"};
+    window->PortFolders = {folder / "sys", folder / "dev", {folder / "run"}};
     window->show();
     window->FormActivate();
   }
@@ -147,7 +147,7 @@ TEST(UnreadableProcessConfigTest, TravonConfigFillsItsTreeAndListWhileAProcessCa
   auto window = std::make_unique<TfrmQuarnelConfig>();
   window->ProgramFolder = folder.Path();
   window->ShutdownPause = std::chrono::milliseconds(0);
-  window->PortFolders = {folder / "sys", folder / "dev", folder / "run", proc.Path()};
+  window->PortFolders = {folder / "sys", folder / "dev", {folder / "run"}, proc.Path()};
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

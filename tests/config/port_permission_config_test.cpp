@@ -181,7 +181,7 @@ class PortPermissionConfigTest : public ::testing::Test {
   // of a PC (root:dialout 0660) are to a user outside dialout. Only their rights are looked at; a
   // device in use by a program is left alone.
   void FindDevices() {
-    const TerminalUsers users(SerialPortFolders{folder_ / "sys", folder_ / "dev", folder_ / "run"});
+    const TerminalUsers users(SerialPortFolders{folder_ / "sys", folder_ / "dev", {folder_ / "run"}});
     std::map<gid_t, std::vector<std::string>> of_group;
     std::vector<std::string> of_root;
     std::set<dev_t> seen;

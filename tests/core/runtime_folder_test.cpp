@@ -1,7 +1,9 @@
 // The rule for the user's runtime folder: the user's own folder, writable by nobody else.
 #include "core/runtime_folder.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,15 +11,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
 
-// Makes `path` as the case says; false when it cannot here (another owner needs root).
-using Setup = bool (*)(const std::string& path);
+// Prepares the case in `base` (XDG_RUNTIME_DIR), whose runtime folder is `folder`; false when it
+// cannot here (another owner needs root; a refused permission needs a user other than root).
+using Setup = bool (*)(const std::string& base, const std::string& folder);
 
 bool Folder(const std::string& path, mode_t mode) {
   return ::mkdir(path.c_str(), 0700) == 0 && ::chmod(path.c_str(), mode) == 0;
@@ -26,37 +33,101 @@ bool Folder(const std::string& path, mode_t mode) {
 struct FolderCase {
   const char* what;
   Setup setup;
-  bool usable;
+  // Empty when the folder is used; otherwise what is wrong and the advice, "{F}" standing for the
+  // folder and "{P}" for its parent.
+  std::string problem;
 };
 
-TEST(RuntimeFolder, OnlyTheUsersOwnFolderThatNobodyElseWritesIsUsed) {
+std::string Filled(std::string text, const std::string& folder, const std::string& parent) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{F}", folder}, {"{P}", parent}}) {
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+// The rule's verdict in the run script's words: its error output, or the folder it prints.
+std::string ScriptSays(const std::string& base, const std::string& folder) {
+  test::ChildProcess script("/bin/bash",
+                            {"-c", "source '" TRAVON_SOURCE_DIR "/scripts/runtime_folder.sh' && travon_runtime_folder"},
+                            {std::nullopt, 0, {"XDG_RUNTIME_DIR=" + base}});
+  const std::optional<int> status = script.WaitForEnd(std::chrono::seconds(10));
+  if (!status || !WIFEXITED(*status)) return "the script did not end";
+  if (WEXITSTATUS(*status) == 0 && script.Errors().empty() && script.Output() == folder + "\n") return "";
+  return script.Errors();
+}
+
+constexpr const char* kElsewhere = "set XDG_RUNTIME_DIR to a folder of your own, or unset it";
+
+// The programs (MakeRuntimeFolder) and the run script (travon_runtime_folder) use the same folders
+// and say the same about each one they refuse: what is wrong with it and what to do.
+TEST(RuntimeFolder, OnlyTheUsersOwnFolderThatNobodyElseWritesIsUsedAndBothSayWhy) {
+  const std::string elsewhere = kElsewhere;
   const FolderCase cases[] = {
-      {"mode 0700", [](const std::string& p) { return Folder(p, 0700); }, true},
-      {"mode 0755", [](const std::string& p) { return Folder(p, 0755); }, true},
-      {"missing", [](const std::string&) { return true; }, false},
-      {"world-writable 0777", [](const std::string& p) { return Folder(p, 0777); }, false},
-      {"world-writable with sticky bit 1777", [](const std::string& p) { return Folder(p, 01777); }, false},
-      {"group-writable 0770", [](const std::string& p) { return Folder(p, 0770); }, false},
-      {"a plain file", [](const std::string& p) { return static_cast<bool>(std::ofstream(p)); }, false},
+      {"mode 0700", [](const std::string&, const std::string& f) { return Folder(f, 0700); }, ""},
+      {"mode 0755", [](const std::string&, const std::string& f) { return Folder(f, 0755); }, ""},
+      {"missing: it is made", [](const std::string&, const std::string&) { return true; }, ""},
+      {"XDG_RUNTIME_DIR names a folder that does not exist",
+       [](const std::string& b, const std::string&) { return ::rmdir(b.c_str()) == 0; },
+       "it does not exist, and neither does {P}; " + elsewhere},
+      {"XDG_RUNTIME_DIR names a file",
+       [](const std::string& b, const std::string&) { return ::rmdir(b.c_str()) == 0 && std::ofstream(b).good(); },
+       "it does not exist, and {P} is not a folder; " + elsewhere},
+      {"XDG_RUNTIME_DIR names a folder the user may not write",
+       [](const std::string& b, const std::string&) { return ::getuid() != 0 && ::chmod(b.c_str(), 0500) == 0; },
+       "it does not exist, and you may not make it in {P}; " + elsewhere},
+      {"XDG_RUNTIME_DIR names a folder the user cannot enter",
+       [](const std::string& b, const std::string&) { return ::getuid() != 0 && ::chmod(b.c_str(), 0600) == 0; },
+       "it cannot be reached (Permission denied); " + elsewhere},
+      {"a folder of the user's that the user cannot enter (0600)",
+       [](const std::string&, const std::string& f) { return Folder(f, 0600); },
+       "you cannot enter it (mode 600); chmod 700 {F}, or " + elsewhere},
+      {"world-writable 0777", [](const std::string&, const std::string& f) { return Folder(f, 0777); },
+       "other users can write to it (mode 777); remove it, or " + elsewhere},
+      {"world-writable with sticky bit 1777", [](const std::string&, const std::string& f) { return Folder(f, 01777); },
+       "other users can write to it (mode 1777); remove it, or " + elsewhere},
+      {"group-writable 0770", [](const std::string&, const std::string& f) { return Folder(f, 0770); },
+       "other users can write to it (mode 770); remove it, or " + elsewhere},
+      {"a plain file", [](const std::string&, const std::string& f) { return std::ofstream(f).good(); },
+       "it is not a folder; remove it, or " + elsewhere},
       {"a link to a folder of the user's",
-       [](const std::string& p) { return Folder(p + ".real", 0700) && ::symlink((p + ".real").c_str(), p.c_str()) == 0; },
-       false},
+       [](const std::string&, const std::string& f) {
+         return Folder(f + ".real", 0700) && ::symlink((f + ".real").c_str(), f.c_str()) == 0;
+       },
+       "it is a link, not a folder; remove the link, or " + elsewhere},
       {"another user's",
-       [](const std::string& p) { return ::getuid() == 0 && Folder(p, 0700) && ::chown(p.c_str(), 4242, 4242) == 0; },
-       false},
+       [](const std::string&, const std::string& f) {
+         return ::getuid() == 0 && Folder(f, 0700) && ::chown(f.c_str(), 4242, 4242) == 0;
+       },
+       "it belongs to another user (" + std::string(::getpwuid(4242) ? ::getpwuid(4242)->pw_name : "4242") + "); " +
+           elsewhere},
   };
+  std::vector<std::string> not_here;
   for (const FolderCase& c : cases) {
-    test::TempFolder parent;
-    const std::string path = parent / "travon-test";
-    if (!c.setup(path)) {
-      std::printf("[ SKIPPED  ] %s: needs root here\n", c.what);
-      continue;
+    SCOPED_TRACE(c.what);
+    std::string said[2];  // by the programs, by the script
+    for (int side = 0; side < 2; ++side) {
+      test::TempFolder parent;
+      const std::string base = parent / "xdg";
+      const std::string folder = base + "/travon-" + std::to_string(::getuid());
+      ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+      if (!c.setup(base, folder)) break;
+      const std::string expected = c.problem.empty() ? "" : Filled(folder + " cannot be used: " + c.problem, folder, base);
+      if (side == 0) {
+        said[0] = MakeRuntimeFolder(folder);
+        EXPECT_EQ(said[0], expected) << "the programs";
+      } else {
+        said[1] = ScriptSays(base, folder);
+        EXPECT_EQ(said[1], expected.empty() ? "" : "run.sh: " + expected + "\n") << "the run script";
+      }
+      ::chmod(base.c_str(), 0700);  // so that the folder can be removed
+      if (side == 1) break;
     }
-    const std::string problem = RuntimeFolderProblem(path);
-    EXPECT_EQ(problem.empty(), c.usable) << c.what << ": " << problem;
-    if (!c.usable) {
-      EXPECT_EQ(problem.rfind(path, 0), 0u) << c.what << ": the reason names the folder: " << problem;
-    }
+    if (said[0].empty() && said[1].empty() && !c.problem.empty()) not_here.push_back(c.what);
+  }
+  if (!not_here.empty()) {
+    std::string list;
+    for (const std::string& what : not_here) list += (list.empty() ? "" : "; ") + what;
+    GTEST_SKIP() << "cases that cannot be made here (root only, or not as root): " << list;
   }
 }
 
@@ -78,6 +149,23 @@ TEST(RuntimeFolder, MakingCreatesItForTheUserAloneAndNeverLoosensAnother) {
   EXPECT_EQ(st.st_mode & 07777, 0777u) << "a refused folder is left as it was";
 
   EXPECT_NE(MakeRuntimeFolder(parent / "missing-parent/travon-x"), "");
+}
+
+// The readers look in each of the user's runtime folders: this process's own, the login session's
+// and the shared one, each name once, whether it exists yet or not.
+TEST(RuntimeFolder, TheUsersFoldersAreThoseOfEachKindOfShell) {
+  const std::string name = "/travon-" + std::to_string(::getuid());
+  RuntimeFolderBases bases;
+  bases.Xdg = "/x";
+  bases.Session = "/run/user/7";
+  bases.Shared = "/tmp";
+  EXPECT_EQ(UserRuntimeFolder(bases), "/x" + name);
+  EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/x" + name, "/run/user/7" + name, "/tmp" + name}));
+  bases.Xdg = "/run/user/7";  // a desktop session's
+  EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/run/user/7" + name, "/tmp" + name}));
+  bases.Xdg.clear();
+  EXPECT_EQ(UserRuntimeFolder(bases), "/tmp" + name) << "without XDG_RUNTIME_DIR";
+  EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/run/user/7" + name, "/tmp" + name}));
 }
 
 }  // namespace

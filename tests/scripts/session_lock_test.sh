@@ -104,7 +104,7 @@ touch "$work/adapter"
 start_session port "$work/run1" TravonMain "$work/adapter"
 on_port=$session_pid
 [ "$(program_pid TravonMain)" = "$on_port" ] || fail "the port session's program is not run.sh's process"
-expect_refused port-first "$work/run2" -- "run.sh, pid $on_port" "on the port $work/adapter" "close that TravonMain first"
+expect_refused port-first "$work/run2" -- "TravonMain, pid $on_port, started by run.sh" "on the port $work/adapter" "close that TravonMain first"
 end_session "$on_port" port
 
 # Once the first has ended, the next session starts.

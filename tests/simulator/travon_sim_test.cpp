@@ -138,13 +138,13 @@ TEST(TravonSimTest, RefusesBadArgumentsAndLeavesOtherFilesAlone) {
 TEST(TravonSimTest, ItsLinkIsOfferedWhileItRunsAndNotAfterItEnds) {
   test::TempFolder folder;
   const std::string link = folder / "anywhere/bus";
-  SerialPortFolders ports{folder / "sys", folder / "dev", ""};
+  SerialPortFolders ports{folder / "sys", folder / "dev", {}};
   for (const bool killed : {false, true}) {
     SimProcess sim({"--link", link, "--card", "Dun01:0x20"});
     ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
-    ports.Runtime = sim.RuntimeFolder();
+    ports.Runtime = {sim.RuntimeFolder()};
     struct stat st {};
-    ASSERT_EQ(::lstat(ports.Runtime.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(sim.RuntimeFolder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << "the simulator makes the runtime folder for its user alone";
     std::vector<std::string> offered;
     EXPECT_EQ(EnumSerialPorts(&offered, ports), 1);
@@ -161,7 +161,7 @@ TEST(TravonSimTest, ItsLinkIsOfferedWhileItRunsAndNotAfterItEnds) {
       EXPECT_EQ(sim.WaitForExit(), 0);
       offered.clear();
       EXPECT_EQ(EnumSerialPorts(&offered, ports), 0);
-      EXPECT_TRUE(fs::is_empty(ports.Runtime)) << "its entry went with it";
+      EXPECT_TRUE(fs::is_empty(sim.RuntimeFolder())) << "its entry went with it";
     }
   }
 }
@@ -171,10 +171,10 @@ TEST(TravonSimTest, ItsLinkIsOfferedWhileItRunsAndNotAfterItEnds) {
 TEST(TravonSimTest, TheLinkOfARunningSimulatorIsNotTakenOver) {
   test::TempFolder folder;
   const std::string link = folder / "TravonMain.bus";
-  SerialPortFolders ports{folder / "sys", folder / "dev", ""};
+  SerialPortFolders ports{folder / "sys", folder / "dev", {}};
   SimProcess first({"--link", link, "--card", "Dun01:0x20"});
   ASSERT_TRUE(first.WaitForOutput("TDun01 $20 on " + link)) << first.Output();
-  ports.Runtime = first.RuntimeFolder();
+  ports.Runtime = {first.RuntimeFolder()};
   const fs::path terminal = fs::read_symlink(link);
   {
     SimProcess second({"--link", link, "--card", "Vex02:0x30"});
@@ -210,29 +210,16 @@ TEST(TravonSimTest, TheLinkOfARunningSimulatorIsNotTakenOver) {
 // link leads to nothing and is taken over.
 TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
   test::TempFolder folder, base1, base2;
-  // Without XDG_RUNTIME_DIR the runtime folder is /tmp/travon-<uid>. Where that exists it is the
-  // user's own, which a test leaves alone; otherwise the test makes it and removes it again.
-  const std::string unset_folder = "/tmp/travon-" + std::to_string(::getuid());
-  const bool unset_tried = !fs::exists(fs::symlink_status(unset_folder));
-  struct Removed {
-    const bool made;
-    const std::string folder;
-    ~Removed() {
-      std::error_code ec;
-      if (made) fs::remove_all(folder, ec);
-    }
-  } removed{unset_tried, unset_folder};
+  const SharedRuntimeFolder shared;  // the runtime folder without XDG_RUNTIME_DIR
   struct Case {
     const char* name;
     std::optional<std::string> first, second;  // the base of each one's runtime folder; none: unset
   };
   std::vector<Case> cases{{"two runtime folders", base1.Path(), base2.Path()},
                           {"the other way round", base2.Path(), base1.Path()}};
-  if (unset_tried) {
+  if (shared.Problem().empty()) {
     cases.push_back({"the first with XDG_RUNTIME_DIR, the second without", base1.Path(), std::nullopt});
     cases.push_back({"the first without XDG_RUNTIME_DIR, the second with", std::nullopt, base1.Path()});
-  } else {
-    std::cout << "[ NOTE ] " << unset_folder << " exists: the simulators run with XDG_RUNTIME_DIR only\n";
   }
   const auto start = [](const std::optional<std::string>& base, const std::vector<std::string>& args) {
     return base ? std::make_unique<SimProcess>(args, *base)
@@ -257,16 +244,21 @@ TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
     {
       const std::unique_ptr<SimProcess> second = start(c.second, {"--link", link, "--card", "Vex02:0x30"});
       EXPECT_EQ(second->WaitForExit(), 1);
-      EXPECT_TRUE(second->WaitForOutput("TravonSim: " + link + " leads to " + terminal.string() +
-                                        ", a terminal that TravonSim (pid " + std::to_string(first->Pid()) +
-                                        ") serves; start this one with another --link\n"))
+      // Found by the terminal's server, or by the first one's registration where the second
+      // one looks too (the shared folder of a shell without XDG_RUNTIME_DIR).
+      EXPECT_NE(second->WaitForOneOf({"TravonSim: " + link + " leads to " + terminal.string() +
+                                          ", a terminal that TravonSim (pid " + std::to_string(first->Pid()) +
+                                          ") serves; start this one with another --link\n",
+                                      "TravonSim: " + link + " is the link of the simulator that runs as pid " +
+                                          std::to_string(first->Pid()) + "; start this one with another --link\n"}),
+                "")
           << second->Output();
       EXPECT_TRUE(registered(*second).empty()) << "the refused one registered nothing";
     }
     EXPECT_EQ(fs::read_symlink(link), terminal) << "the first one's link stays";
     EXPECT_EQ(registered(*first), entries) << "and so does its registration";
     std::vector<std::string> offered;
-    EnumSerialPorts(&offered, SerialPortFolders{folder / "sys", folder / "dev", first->RuntimeFolder()});
+    EnumSerialPorts(&offered, SerialPortFolders{folder / "sys", folder / "dev", {first->RuntimeFolder()}});
     EXPECT_EQ(offered, std::vector<std::string>{link});
 
     // A program connected to the first keeps its terminal's number taken after the kill, so that
@@ -286,6 +278,86 @@ TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
     EXPECT_EQ(next->WaitForExit(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "it took the link and removed it at its end";
   }
+  if (!shared.Problem().empty()) GTEST_SKIP() << "the cases without XDG_RUNTIME_DIR did not run: " << shared.Problem();
+}
+
+// What a program in a shell that sees another runtime folder than the simulator's finds: the port
+// list offers the simulator's link, and the link opens, through the open of the bus (TComPort) and
+// the plain one; no refusal names the simulator. A shell on the simulator's terminal still makes it
+// a terminal in use.
+void ExpectServedToAnotherFolder(const SimProcess& sim, const std::string& link, const RuntimeFolderBases& program) {
+  test::TempFolder machine;
+  const SerialPortFolders ports{machine / "sys", machine / "dev", UserRuntimeFolders(program)};
+  std::vector<std::string> offered;
+  EXPECT_EQ(EnumSerialPorts(&offered, ports), 1);
+  EXPECT_EQ(offered, std::vector<std::string>{link}) << "the program looks in "
+                                                      << ::testing::PrintToString(ports.Runtime);
+  {
+    TComPort port;
+    port.Port = link;
+    port.Folders = ports;
+    try {
+      port.Open();
+    } catch (const EComError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_TRUE(port.IsOpen());
+  }
+  std::string why;
+  const int fd = OpenUnusedTerminal(link, TerminalUsers(ports), why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) ::close(fd);
+
+  const test::TerminalUser shell(fs::canonical(link), test::TerminalUser::ControllingTerminal);
+  EXPECT_EQ(OpenUnusedTerminal(link, TerminalUsers(ports), why), -1);
+  EXPECT_EQ(why, link + " (" + fs::canonical(link).string() + ") is in use by sleep (pid " +
+                     std::to_string(shell.Pid()) + ")")
+      << "a shell on the simulator's terminal uses it; " << sim.Output();
+}
+
+// A simulator started in a desktop terminal (XDG_RUNTIME_DIR, the login session's folder) serves a
+// program in a shell without XDG_RUNTIME_DIR (`su -`), which looks in the login session's folder.
+TEST(TravonSimTest, ASimulatorWithXdgRuntimeDirServesAProgramWithout) {
+  test::TempFolder folder, session;
+  const std::string link = folder / "travon.bus";
+  SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, session.Path());
+  ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
+  RuntimeFolderBases program;  // no XDG_RUNTIME_DIR; /tmp stands in by a folder of the test's
+  program.Xdg.clear();
+  program.Session = session.Path();
+  program.Shared = folder / "tmp";
+  ExpectServedToAnotherFolder(sim, link, program);
+}
+
+// A simulator started in a shell without XDG_RUNTIME_DIR serves a program in a desktop terminal.
+TEST(TravonSimTest, ASimulatorWithoutXdgRuntimeDirServesAProgramWithIt) {
+  const SharedRuntimeFolder shared;
+  if (!shared.Problem().empty()) GTEST_SKIP() << "no simulator without XDG_RUNTIME_DIR here: " << shared.Problem();
+  test::TempFolder folder, desktop;
+  const std::string link = folder / "travon.bus";
+  SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, SimProcess::NoRuntimeDir{});
+  ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
+  RuntimeFolderBases program;
+  program.Xdg = desktop.Path();
+  program.Session = folder / "no-session";
+  program.Shared = "/tmp";
+  ExpectServedToAnotherFolder(sim, link, program);
+}
+
+// Another user's simulator is another program: a program run as root neither offers nor opens the
+// terminal it serves, though it sees that process hold its other side.
+TEST(TravonSimTest, AnotherUsersSimulatorIsAProgramThatUsesItsTerminal) {
+  if (::getuid() != 0) GTEST_SKIP() << "running a simulator as another user needs root";
+  test::TempFolder folder;
+  ASSERT_TRUE(test::HandOver(folder.Path(), 4242, 4242));
+  const std::string link = folder / "theirs.bus";
+  test::ChildProcess sim(TRAVON_SIM_PATH, {"--link", link, "--card", "Dun01:0x20"},
+                         {4242, 4242, {"XDG_RUNTIME_DIR=" + folder.Path()}});
+  ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link, 10s)) << sim.Output() << sim.Errors();
+  const SerialPortFolders ports{folder / "sys", folder / "dev", {folder / "travon-4242"}};
+  std::string why;
+  EXPECT_EQ(OpenUnusedTerminal(link, TerminalUsers(ports), why), -1);
+  EXPECT_NE(why.find(" is in use by TravonSim (pid "), std::string::npos) << why;
 }
 
 // Two simulators that start at the same moment from different runtime folders with one link take
@@ -425,16 +497,19 @@ TEST(TravonSimTest, ARuntimeFolderOthersCanWriteIsNotUsed) {
   const std::string link = folder / "bus";
   SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, base.Path());
   ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
-  EXPECT_NE(sim.Output().find("TravonSim: the programs will neither offer nor open " + link + ": " + runtime +
-                              " can be written by other users"),
+  EXPECT_NE(sim.Output().find("TravonSim: the port lists will not offer " + link + ": " + runtime +
+                              " cannot be used: other users can write to it (mode 777); remove it, or set "
+                              "XDG_RUNTIME_DIR to a folder of your own, or unset it\n"),
             std::string::npos)
       << sim.Output();
   EXPECT_TRUE(fs::is_empty(runtime));
   EXPECT_TRUE(fs::is_symlink(link)) << "it serves all the same";
-  // Unregistered, it is a program that holds a terminal open.
+  EXPECT_TRUE(RunningSimulatorLinks({runtime}).empty());
+  // Unregistered, it still serves its own terminal: a program that names the link opens it.
   std::string why;
-  EXPECT_EQ(OpenUnusedTerminal(link, TerminalUsers(), why), -1);
-  EXPECT_NE(why.find(" is in use by TravonSim (pid " + std::to_string(sim.Pid()) + ")"), std::string::npos) << why;
+  const int fd = OpenUnusedTerminal(link, TerminalUsers(), why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace

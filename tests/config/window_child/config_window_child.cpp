@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   window->ShutdownPause = 0ms;
   window->PortFolders.SysTty = folder + "/sys";
   window->PortFolders.Dev = folder + "/dev";
-  window->PortFolders.Runtime = folder + "/run";
+  window->PortFolders.Runtime = {folder + "/run"};
   Report report(*window, dialogs.script);
   const auto fail = [&](const char* what) {
     std::fprintf(stderr, "%s\n%s\n", what, window->Memo1->toPlainText().toStdString().c_str());
