@@ -300,7 +300,7 @@ TEST_F(ConfigWindowTest, APortAndTextsWithoutAWindows1252CodeComeBackAfterASave)
   sim.SetCard(0x20, std::make_shared<test::SimulatedDun01>());
   sim.LinkAt(link);
   const SimulatorRegistration running(machine / "run", link, sim.PortName());
-  window->PortFolders = {machine / "sys", machine / "dev", machine / "run"};
+  window->PortFolders = {machine / "sys", machine / "dev", {machine / "run"}};
   window->show();
   Load(ModelText({{"", {{"TDun01", "$20"}}}}));
   ASSERT_EQ(window->cboPort->count(), 2);
