@@ -3,7 +3,8 @@
 # - run.sh takes its session's lock before setup.sh and build.sh, checks the desktop before it
 #   builds, and builds only the program (and the card simulator where it starts one);
 # - build.sh runs CMAKE_BUILD_PARALLEL_LEVEL jobs, one per core when it is unset;
-# - test.sh runs CTEST_PARALLEL_LEVEL tests at once, one per core when it is unset;
+# - test.sh runs CTEST_PARALLEL_LEVEL tests at once, one per core when it is unset, and names each
+#   skipped test with its reason;
 # - asan_test.sh and tsan_test.sh give their test programs the build's folder for temporary files,
 #   as CTest gives its tests.
 # The scripts run from a copy of the scripts folder whose setup.sh and build.sh are stand-ins that
@@ -39,7 +40,37 @@ if [ -e "$lock" ] && ! flock -n "$lock" true; then state=locked; else state=unlo
 echo "build.sh $state $*" >>"$TRAVON_TEST_LOG"
 exit "${TRAVON_TEST_BUILD_STATUS:-0}"
 EOF_FAKE
-for tool in ninja ctest cmake; do
+# ctest also writes a report, as CTest does, in which one test was skipped and said why.
+cat >"$work/fakes/ctest" <<'EOF_FAKE'
+#!/usr/bin/env bash
+echo "ctest $*" >>"$TRAVON_TEST_LOG"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --test-dir) dir=$2; shift ;;
+    --output-junit) report=$2; shift ;;
+  esac
+  shift
+done
+[ -z "${report:-}" ] || cat >"$dir/$report" <<'EOF_REPORT'
+<testsuite name="(empty)" tests="2">
+	<testcase name="Some.Runs" classname="Some.Runs" time="0.1" status="run">
+		<system-out>Running main() from main.cpp
+[ RUN      ] Some.Runs
+</system-out>
+	</testcase>
+	<testcase name="Some.Skips" classname="Some.Skips" time="0.1" status="notrun">
+		<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>
+		<system-out>Running main() from main.cpp
+[ RUN      ] Some.Skips
+some_test.cpp:12: Skipped
+needs root: the child runs as nobody &amp; so on
+[  SKIPPED ] Some.Skips (3 ms)
+</system-out>
+	</testcase>
+</testsuite>
+EOF_REPORT
+EOF_FAKE
+for tool in ninja cmake; do
   printf '#!/usr/bin/env bash\necho "%s $*" >>"$TRAVON_TEST_LOG"\n' "$tool" >"$work/fakes/$tool"
 done
 chmod +x "$root/scripts"/*.sh "$work/fakes"/*
@@ -87,13 +118,16 @@ expect "build.sh with CMAKE_BUILD_PARALLEL_LEVEL=3" "ninja -j 3 TravonMain Travo
 env -u CMAKE_BUILD_PARALLEL_LEVEL bash "$source_dir/scripts/build.sh" || fail "build.sh failed"
 expect "build.sh without CMAKE_BUILD_PARALLEL_LEVEL" "ninja -j $cores"
 
-# test.sh
+# test.sh, which names the skipped tests with their reasons.
+mkdir -p "$BUILD_DIR/Testing"
 for level in 5 ""; do
   if [ -n "$level" ]; then setting=(CTEST_PARALLEL_LEVEL=$level); else setting=(-u CTEST_PARALLEL_LEVEL); fi
-  env "${setting[@]}" bash "$root/scripts/test.sh" >/dev/null 2>&1 || fail "test.sh ${setting[*]} failed"
+  said=$(env "${setting[@]}" bash "$root/scripts/test.sh" 2>&1) || fail "test.sh ${setting[*]} failed: $said"
   expect "test.sh ${setting[*]}" "setup.sh unlocked
 build.sh unlocked 
-ctest --test-dir $BUILD_DIR --output-on-failure --parallel ${level:-$cores} --timeout 300"
+ctest --test-dir $BUILD_DIR --output-on-failure --parallel ${level:-$cores} --timeout 300 --output-junit Testing/last-run.xml"
+  [ "$said" = "Skipped, and why:
+  Some.Skips: needs root: the child runs as nobody & so on" ] || fail "test.sh ${setting[*]} said: $said"
 done
 
 # asan_test.sh and tsan_test.sh: each test program says where its temporary files go.
