@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,6 +32,7 @@
 #include "bus/simulator_links.h"
 #include "bus/terminal_users.h"
 #include "core/main_thread.h"
+#include "core/runtime_folder.h"
 #include "tests/support/card_simulator.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_log.h"
@@ -210,18 +211,45 @@ TEST(TravonSimTest, TheLinkOfARunningSimulatorIsNotTakenOver) {
 // link leads to nothing and is taken over.
 TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
   test::TempFolder folder, base1, base2;
-  // Without XDG_RUNTIME_DIR the runtime folder is /tmp/travon-<uid>. Where that exists it is the
-  // user's own, which a test leaves alone; otherwise the test makes it and removes it again.
+  // Without XDG_RUNTIME_DIR the runtime folder is /tmp/travon-<uid>. Where that is the user's own
+  // already, the simulators use it as they find it and leave it with what it held (each removes
+  // its entry); otherwise it is made for the test and removed again. One that is there but not
+  // the user's to use (another user's, or open to others) leaves those cases out, saying so.
   const std::string unset_folder = "/tmp/travon-" + std::to_string(::getuid());
-  const bool unset_tried = !fs::exists(fs::symlink_status(unset_folder));
-  struct Removed {
-    const bool made;
-    const std::string folder;
-    ~Removed() {
-      std::error_code ec;
-      if (made) fs::remove_all(folder, ec);
+  const bool unset_absent = !fs::exists(fs::symlink_status(unset_folder));
+  const std::string unset_problem = unset_absent ? std::string() : RuntimeFolderProblem(unset_folder);
+  const bool unset_tried = unset_problem.empty();
+  // The names in the user's folder before the test: what a killed simulator of the test left
+  // there (an entry whose lock nobody holds) goes again, nothing else.
+  const auto names = [](const std::string& path) {
+    std::set<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+      found.insert(it->path().filename().string());
     }
-  } removed{unset_tried, unset_folder};
+    return found;
+  };
+  struct Restored {
+    const bool made, used;
+    const std::string folder;
+    const std::set<std::string> before;
+    std::function<std::set<std::string>(const std::string&)> names;
+    ~Restored() {
+      std::error_code ec;
+      if (made) {
+        fs::remove_all(folder, ec);
+        return;
+      }
+      if (!used) return;
+      for (const std::string& name : names(folder)) {
+        const std::string path = folder + "/" + name;
+        const int fd = before.count(name) != 0 ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove(path, ec);
+        ::close(fd);
+      }
+    }
+  } restored{unset_absent, !unset_absent && unset_tried, unset_folder, names(unset_folder), names};
   struct Case {
     const char* name;
     std::optional<std::string> first, second;  // the base of each one's runtime folder; none: unset
@@ -231,8 +259,6 @@ TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
   if (unset_tried) {
     cases.push_back({"the first with XDG_RUNTIME_DIR, the second without", base1.Path(), std::nullopt});
     cases.push_back({"the first without XDG_RUNTIME_DIR, the second with", std::nullopt, base1.Path()});
-  } else {
-    std::cout << "[ NOTE ] " << unset_folder << " exists: the simulators run with XDG_RUNTIME_DIR only\n";
   }
   const auto start = [](const std::optional<std::string>& base, const std::vector<std::string>& args) {
     return base ? std::make_unique<SimProcess>(args, *base)
@@ -286,6 +312,10 @@ TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
     EXPECT_EQ(next->WaitForExit(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "it took the link and removed it at its end";
   }
+  if (!unset_tried) {
+    GTEST_SKIP() << "the cases without XDG_RUNTIME_DIR did not run: " << unset_problem
+                 << " (the runtime folder of a shell without XDG_RUNTIME_DIR)";
+  }
 }
 
 // Two simulators that start at the same moment from different runtime folders with one link take
@@ -318,6 +348,19 @@ TEST(TravonSimTest, SimulatorsThatStartAtOnceWithOneLinkTakeTurns) {
         << sim.Output();
     EXPECT_EQ(fs::read_symlink(link), served.Name());
     fs::remove(link);
+  }
+  // Where it looks at the link and where it makes it, the simulator holds its folder's lock (the
+  // probe loaded into it says so on its output).
+  {
+    SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, base1.Path(),
+                   {"LD_PRELOAD=" TRAVON_LINK_PROBE_PATH, "TRAVON_LINK_PROBE=" + link});
+    ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
+    const std::string said = sim.Output();
+    EXPECT_NE(said.find("link probe: looked at " + link + " while its folder was locked\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("link probe: linked " + link + ".new while its folder was locked\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find(" while its folder was not"), std::string::npos) << said;
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.WaitForExit(), 0);
   }
   std::vector<std::unique_ptr<SimProcess>> sims;
   for (const test::TempFolder* base : {&base1, &base2, &base3, &base4}) {
