@@ -13,6 +13,9 @@ build=${ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address >/dev/null
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target test_control test_config test_dispatcher_gui test_core_gui
+# The tests' temporary files go into the build's folder, as under CTest (cmake/test_temp_folder.cmake).
+export TMPDIR=$build/test-tmp TEST_TMPDIR=$build/test-tmp
+mkdir -p -m 1777 "$TMPDIR"
 for tests in test_control test_config test_dispatcher_gui test_core_gui; do
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     "$build/tests/$tests" --gtest_filter="${1:-*}"

@@ -25,6 +25,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 programs=(test_bus test_simulator test_script test_core)
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${programs[@]}"
 
+# The tests' temporary files go into the build's folder, as under CTest (cmake/test_temp_folder.cmake).
+export TMPDIR=$build/test-tmp TEST_TMPDIR=$build/test-tmp
+mkdir -p -m 1777 "$TMPDIR"
 reports=$build/tsan-reports
 rm -rf "$reports"
 mkdir -p "$reports"

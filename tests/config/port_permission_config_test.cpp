@@ -3,20 +3,20 @@
 // devices that share it, a numbered run by its first and last. The model's own port is named as
 // the model names it, and a device is named once however many names lead to it. "Connect" on a
 // port that the user may no longer open says the same. The window runs in a process of its own as
-// a user outside the devices' group. As root the test makes the devices from pseudo-terminals
-// (root:dialout 0660, root:root 0600) and runs the window as nobody; as a normal user it shows the
-// window devices of the machine with those rights that the user may not open (a PC's serial ports
-// to a user outside dialout), and skips where the machine has none.
+// a user outside the devices' group. The devices are pseudo-terminals: as root the test makes them
+// root:dialout 0660 and root:root 0600 and runs the window as nobody; as a normal user it takes
+// away its own rights on its own ones (0060 and 0000), so that only their group or only root
+// opens them, and runs the window as itself.
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -25,13 +25,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bus/terminal_users.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -130,7 +128,7 @@ class PortPermissionConfigTest : public ::testing::Test {
     if (::getuid() == 0) {
       MakeDevices();
     } else {
-      FindDevices();
+      MakeOwnDevices();
     }
     if (IsSkipped() || HasFatalFailure()) return;
     // The machine's serial devices: four numbered ones that only the group opens, one that only
@@ -177,43 +175,32 @@ class PortPermissionConfigTest : public ::testing::Test {
     ASSERT_EQ(::chown(free_->Name().c_str(), kNobody, kNobody), 0);
   }
 
-  // As a normal user: the machine's own devices that this user may not open, as the serial ports
-  // of a PC (root:dialout 0660) are to a user outside dialout. Only their rights are looked at; a
-  // device in use by a program is left alone.
-  void FindDevices() {
-    const TerminalUsers users(SerialPortFolders{folder_ / "sys", folder_ / "dev", {folder_ / "run"}});
-    std::map<gid_t, std::vector<std::string>> of_group;
-    std::vector<std::string> of_root;
-    std::set<dev_t> seen;
-    std::error_code ec;
-    for (fs::directory_iterator it("/dev", ec), end; !ec && it != end; it.increment(ec)) {
+  // As a normal user: pseudo-terminals of the user's own whose rights shut the user out, as a PC's
+  // serial ports (root:dialout 0660) shut out a user outside dialout: the owner's class has no
+  // rights, so only the group (---rw----) or only root (----------) opens them. The group is the
+  // terminals' own (tty), or the user's where they have root's.
+  void MakeOwnDevices() {
+    const auto made = [&](mode_t mode) {
+      terminals_.push_back(std::make_unique<Terminal>());
+      const std::string& name = terminals_.back()->Name();
       struct stat st {};
-      const std::string path = it->path().string();
-      if (::lstat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_uid != 0 || !seen.insert(st.st_rdev).second) {
-        continue;
+      EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
+      if (st.st_gid == 0) {
+        EXPECT_EQ(::chown(name.c_str(), static_cast<uid_t>(-1), ::getgid()), 0) << name;
       }
-      if (::access(path.c_str(), R_OK | W_OK) == 0 || errno != EACCES || !users.UseOf(st.st_rdev).empty()) continue;
-      if ((st.st_mode & 07777) == 0660 && st.st_gid != 0) of_group[st.st_gid].push_back(path);
-      if ((st.st_mode & 07777) == 0600 && st.st_gid == 0) of_root.push_back(path);
-    }
-    for (const auto& [gid, paths] : of_group) {
-      const group* entry = ::getgrgid(gid);
-      if (paths.size() >= kGroupDevices && entry != nullptr) {
-        group_ = entry->gr_name;
-        group_devices_.assign(paths.begin(), paths.begin() + kGroupDevices);
-        break;
-      }
-    }
-    if (group_devices_.empty() || of_root.empty()) {
-      GTEST_SKIP() << "as a normal user the test needs devices of this machine that the user may not open: "
-                   << kGroupDevices << " char devices root:G 0660 of one group G the user is not in (as the serial "
-                   << "ports /dev/ttyS* root:dialout of a PC) and one root:root 0600, none of them in use; /dev has "
-                   << (of_group.empty() ? 0 : std::max_element(of_group.begin(), of_group.end(), [](auto& a, auto& b) {
-                                                return a.second.size() < b.second.size();
-                                              })->second.size())
-                   << " and " << of_root.size() << ". As root the test makes them from pseudo-terminals.";
-    }
-    root_device_ = of_root.front();
+      EXPECT_EQ(::chmod(name.c_str(), mode), 0) << name;
+      return name;
+    };
+    for (std::size_t i = 0; i < kGroupDevices; ++i) group_devices_.push_back(made(0060));
+    root_device_ = made(0);
+    struct stat st {};
+    ASSERT_EQ(::stat(root_device_.c_str(), &st), 0);
+    const group* entry = ::getgrgid(st.st_gid);
+    const passwd* owner = ::getpwuid(st.st_uid);
+    ASSERT_NE(entry, nullptr) << "the group " << st.st_gid << " of " << root_device_ << " has no name";
+    ASSERT_NE(owner, nullptr) << "the user " << st.st_uid << " has no name";
+    group_ = entry->gr_name;
+    root_listing_ = std::string("c--------- ") + owner->pw_name + " " + group_;
     free_ = std::make_unique<Terminal>();
   }
 
@@ -227,8 +214,8 @@ class PortPermissionConfigTest : public ::testing::Test {
   std::string GroupAdvice() const {
     return "add yourself to the group " + group_ + " (sudo usermod -aG " + group_ + " $USER) and log in again";
   }
-  static std::string RootAdvice() {
-    return "only root may open it (crw------- root root); an administrator must change that, for example with a "
+  std::string RootAdvice() const {
+    return "only root may open it (" + root_listing_ + "); an administrator must change that, for example with a "
            "udev rule";
   }
 
@@ -237,6 +224,7 @@ class PortPermissionConfigTest : public ::testing::Test {
   std::string group_;
   std::vector<std::string> group_devices_;  // only the group opens them
   std::string root_device_;                 // only root opens it
+  std::string root_listing_ = "crw------- root root";  // its mode, owner and group as ls shows them
   std::unique_ptr<Terminal> free_;  // the user opens it
   const std::string free_link_ = folder_ / "home/free.bus";
   const std::string refused_link_ = folder_ / "home/refused.bus";

@@ -37,11 +37,13 @@ class SimProcess {
  public:
   struct NoRuntimeDir {};
 
-  explicit SimProcess(const std::vector<std::string>& args, const std::string& runtime_base = {})
+  // `environment` ("NAME=VALUE") is added to the program's.
+  explicit SimProcess(const std::vector<std::string>& args, const std::string& runtime_base = {},
+                      const std::vector<std::string>& environment = {})
       : runtime_base_(!runtime_base.empty()             ? runtime_base
                       : std::getenv("XDG_RUNTIME_DIR") != nullptr ? std::getenv("XDG_RUNTIME_DIR")
                                                                   : own_base_.Path()) {
-    Start(args, true);
+    Start(args, true, environment);
   }
   SimProcess(const std::vector<std::string>& args, NoRuntimeDir) : runtime_base_("/tmp") { Start(args, false); }
   ~SimProcess() {
@@ -112,7 +114,7 @@ class SimProcess {
   std::string RuntimeFolder() const { return runtime_base_ + "/travon-" + std::to_string(::getuid()); }
 
  private:
-  void Start(const std::vector<std::string>& args, bool runtime_dir) {
+  void Start(const std::vector<std::string>& args, bool runtime_dir, const std::vector<std::string>& added = {}) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     // Made before the fork: the child only redirects and executes.
@@ -121,6 +123,7 @@ class SimProcess {
       if (std::string(*entry).rfind("XDG_RUNTIME_DIR=", 0) != 0) environment.emplace_back(*entry);
     }
     if (runtime_dir) environment.push_back("XDG_RUNTIME_DIR=" + runtime_base_);
+    environment.insert(environment.end(), added.begin(), added.end());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,6 +32,7 @@
 #include "bus/simulator_links.h"
 #include "bus/terminal_users.h"
 #include "core/main_thread.h"
+#include "core/runtime_folder.h"
 #include "tests/support/card_simulator.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_log.h"
@@ -390,6 +391,19 @@ TEST(TravonSimTest, SimulatorsThatStartAtOnceWithOneLinkTakeTurns) {
         << sim.Output();
     EXPECT_EQ(fs::read_symlink(link), served.Name());
     fs::remove(link);
+  }
+  // Where it looks at the link and where it makes it, the simulator holds its folder's lock (the
+  // probe loaded into it says so on its output).
+  {
+    SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, base1.Path(),
+                   {"LD_PRELOAD=" TRAVON_LINK_PROBE_PATH, "TRAVON_LINK_PROBE=" + link});
+    ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link)) << sim.Output();
+    const std::string said = sim.Output();
+    EXPECT_NE(said.find("link probe: looked at " + link + " while its folder was locked\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("link probe: linked " + link + ".new while its folder was locked\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find(" while its folder was not"), std::string::npos) << said;
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.WaitForExit(), 0);
   }
   std::vector<std::unique_ptr<SimProcess>> sims;
   for (const test::TempFolder* base : {&base1, &base2, &base3, &base4}) {
