@@ -8,13 +8,12 @@
 # whichever folder registers it and however (add_test, gtest_discover_tests). A test's own
 # ENVIRONMENT property still wins.
 #
-# The folder is made as /tmp is (mode 1777): a test that runs as root and starts children as
+# The folder is made as /tmp is (mode 1777, also when something else made it first): a test that runs as root and starts children as
 # another user (nobody) gives them the same place to make their files in.
 set(travon_test_tmp ${CMAKE_BINARY_DIR}/test-tmp)
 file(WRITE ${CMAKE_BINARY_DIR}/test_temp_folder_env.cmake
-     "if(NOT IS_DIRECTORY [==[${travon_test_tmp}]==])\n"
-     "  execute_process(COMMAND mkdir -p -m 1777 [==[${travon_test_tmp}]==])\n"
-     "endif()\n"
+     "execute_process(COMMAND mkdir -p [==[${travon_test_tmp}]==])\n"
+     "execute_process(COMMAND chmod 1777 [==[${travon_test_tmp}]==])\n"
      "set(ENV{TMPDIR} [==[${travon_test_tmp}]==])\n"
      "set(ENV{TEST_TMPDIR} [==[${travon_test_tmp}]==])\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/test_temp_folder_env.cmake)
