@@ -18,49 +18,13 @@
 
 #include "core/error_channel.h"
 #include "core/file_lookup.h"
+#include "core/file_handles.h"
 
 namespace travon {
 namespace {
 
 constexpr std::string_view kTempMark = ".tmp";
 constexpr std::string_view kRecordMark = ".commit";
-
-std::string ErrnoText(const std::string& what, const std::string& path, int err) {
-  return what + " \"" + path + "\": " + std::strerror(err);
-}
-
-void SetError(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-}
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  int Close() {
-    int rc = 0;
-    if (fd_ >= 0) rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 std::string FolderPart(const std::string& path) {
   const std::size_t slash = path.rfind('/');
