@@ -103,8 +103,7 @@ travon_session() {
   if [ "$program" = TravonLayout ]; then
     [ -z "$port" ] || echo "run.sh: TravonLayout does not use the bus; --port is not used" >&2
     travon_install_demo "$root" "$demo"
-    printf 'program %s\n' "$BASHPID" >>"$travon_session_file"  # run.sh becomes the program
-    exec "$bin/$program"
+    travon_become_program "$bin/$program"
   fi
   local ini=$demo/Demo.INI
 
@@ -120,8 +119,7 @@ travon_session() {
     travon_install_demo "$root" "$demo"
     travon_set_port "$ini" "$port"
     echo "run.sh: the demo model's interface ($ini) uses $port"
-    printf 'program %s\n' "$BASHPID" >>"$travon_session_file"  # run.sh becomes the program
-    exec "$bin/$program"
+    travon_become_program "$bin/$program"
   fi
 
   # The simulator's link goes into the user's own runtime folder (refused when it is not). A
@@ -222,16 +220,18 @@ travon_describe_session() {
       simulator) sim=${value%% *} link=${value#* } ;;
     esac
   done <"$2"
-  local text="another $program session of this build runs" child place=""
-  [ -z "$shell" ] || [ ! -d "/proc/$shell" ] || place=$(travon_process_place "$shell")
-  if [ -n "$shell" ] && [ -d "/proc/$shell" ] && [ "$became" = "$shell" ]; then
-    text+=" ($program, pid $shell, started by run.sh${place:+ $place})"
-  elif [ -n "$shell" ] && [ -d "/proc/$shell" ] && child=$(travon_child_named "$shell" "$program"); then
-    text+=" ($program, pid $child, started by run.sh, pid $shell${place:+, $place})"
-  elif [ -n "$shell" ] && [ -d "/proc/$shell" ]; then
-    text+=" (run.sh, pid $shell${place:+, $place})"
-  elif [ -n "$shell" ]; then
+  local text="another $program session of this build runs" child place
+  if [ -n "$shell" ] && [ ! -d "/proc/$shell" ]; then
     text+=" (its run.sh, pid $shell, has ended; its $program has not)"
+  elif [ -n "$shell" ]; then
+    place=$(travon_process_place "$shell")
+    if [ "$became" = "$shell" ]; then
+      text+=" ($program, pid $shell, started by run.sh${place:+ $place})"
+    elif child=$(travon_child_named "$shell" "$program"); then
+      text+=" ($program, pid $child, started by run.sh, pid $shell${place:+, $place})"
+    else
+      text+=" (run.sh, pid $shell${place:+, $place})"
+    fi
   fi
   if [ -n "$sim" ]; then
     text+=", with its simulator (TravonSim, pid $sim) on $link"
@@ -241,6 +241,13 @@ travon_describe_session() {
     text+=" and is still starting"
   fi
   printf '%s\n' "$text"
+}
+
+# travon_become_program PATH notes in the session's file that run.sh becomes the program, then
+# does so (exec): a refused second session names the program by this process id.
+travon_become_program() {
+  printf 'program %s\n' "$BASHPID" >>"$travon_session_file"
+  exec "$1"
 }
 
 # travon_process_place PID prints where the process PID runs, as "in FOLDER on TERMINAL", each part
