@@ -39,6 +39,14 @@ done
 source "$root/scripts/session.sh"
 # Before anything else, so that a second session changes nothing, not even the build.
 travon_claim_session "$build" "$program" "$port"
+# The settings are checked before setup and build, which take minutes on a fresh clone. What
+# needs setup's packages (xdpyinfo to ask an X display, Qt's Wayland plugin) is checked after it.
+travon_desktop_check "$program" before-setup || exit 1
+if [ -n "$port" ]; then
+  [ "$program" = TravonLayout ] || travon_port_check "$port" || exit 1
+elif [ "$program" != TravonLayout ]; then
+  travon_runtime_folder >/dev/null || exit 1
+fi
 "$root/scripts/setup.sh" {travon_session_lock}<&-
 travon_desktop_check "$program" || exit 1
 targets=("$program")

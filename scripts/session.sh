@@ -83,6 +83,19 @@ travon_device_advice() {
   travon_permission_advice "$listing" "$mode" "$owner" "$group" "$gid"
 }
 
+# travon_port_check DEVICE returns 0 when DEVICE is there and the user may open it; otherwise it
+# says why on stderr and returns 1.
+travon_port_check() {
+  if [ ! -e "$1" ]; then
+    echo "run.sh: $1 does not exist; is the adapter plugged in? (ls /dev/ttyUSB* /dev/serial/by-id/)" >&2
+    return 1
+  fi
+  if [ ! -r "$1" ] || [ ! -w "$1" ]; then
+    echo "run.sh: no permission to open $1: $(travon_device_advice "$1")" >&2
+    return 1
+  fi
+}
+
 # travon_session ROOT BUILD PROGRAM [DEVICE] runs PROGRAM of BUILD/bin on its demo model from the
 # repository ROOT. With DEVICE the demo model's interface uses that port. Without, a card simulator
 # serves the demo model's cards on a link in the user's runtime folder, the demo model's interface
@@ -108,14 +121,7 @@ travon_session() {
   local ini=$demo/Demo.INI
 
   if [ -n "$port" ]; then
-    if [ ! -e "$port" ]; then
-      echo "run.sh: $port does not exist; is the adapter plugged in? (ls /dev/ttyUSB* /dev/serial/by-id/)" >&2
-      exit 1
-    fi
-    if [ ! -r "$port" ] || [ ! -w "$port" ]; then
-      echo "run.sh: no permission to open $port: $(travon_device_advice "$port")" >&2
-      exit 1
-    fi
+    travon_port_check "$port" || exit 1
     travon_install_demo "$root" "$demo"
     travon_set_port "$ini" "$port"
     echo "run.sh: the demo model's interface ($ini) uses $port"
@@ -289,9 +295,12 @@ travon_child_named() {
 # names; otherwise it says why on stderr and returns 1. The programs run through Qt's xcb platform
 # when DISPLAY is set (as native Wayland clients when that X server does not answer and
 # WAYLAND_DISPLAY is set), and as native Wayland clients when only WAYLAND_DISPLAY is;
-# QT_QPA_PLATFORM, when set, is the user's own choice and is left as it is.
+# QT_QPA_PLATFORM, when set, is the user's own choice and is left as it is. With "before-setup",
+# only what needs no package of setup.sh's: an X display is asked only when xdpyinfo is there, and
+# Qt's Wayland platform plugin is not looked for.
 travon_desktop_check() {
-  local program=$1
+  local program=$1 before_setup=0
+  [ "${2:-}" != before-setup ] || before_setup=1
   [ -z "${QT_QPA_PLATFORM:-}" ] || return 0
   if [ -n "${DISPLAY:-}" ]; then
     if ! command -v xdpyinfo >/dev/null || timeout 10 xdpyinfo >/dev/null 2>&1; then
@@ -319,7 +328,7 @@ travon_desktop_check() {
         "could not open its windows; start run.sh in a terminal of your desktop session" >&2
       return 1
     fi
-    if ! travon_wayland_plugin_found; then
+    if [ "$before_setup" = 0 ] && ! travon_wayland_plugin_found; then
       echo "run.sh: on a Wayland desktop without DISPLAY, $program needs Qt's Wayland platform plugin, which is" \
         "not installed: sudo apt-get install qt6-wayland" >&2
       return 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The scripts do what they say before anything heavy runs, and honour the user's settings:
-# - run.sh takes its session's lock before setup.sh and build.sh, checks the desktop before it
-#   builds, and builds only the program (and the card simulator where it starts one);
+# - run.sh takes its session's lock before setup.sh and build.sh, checks its settings (the desktop,
+#   the runtime folder, --port) before them, and builds only the program (and the card simulator
+#   where it starts one);
 # - build.sh runs CMAKE_BUILD_PARALLEL_LEVEL jobs, one per core when it is unset;
 # - test.sh runs CTEST_PARALLEL_LEVEL tests at once, one per core when it is unset, and names each
 #   skipped test with its reason;
@@ -76,6 +77,11 @@ done
 chmod +x "$root/scripts"/*.sh "$work/fakes"/*
 export PATH=$work/fakes:$PATH
 cores=$(nproc)
+# The user's runtime folder for run.sh, and a device the user may open.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run
+device=$work/ttyUSB7
+: >"$device"
 
 # expect CASE EXPECTED-CALLS: the calls logged since the last check are EXPECTED-CALLS.
 expect() {
@@ -90,7 +96,7 @@ $2"
 
 # run.sh: the build stand-in fails, so that run.sh ends before it starts anything.
 for case in "TravonMain|TravonMain TravonSim" "TravonConfig|TravonConfig TravonSim" "TravonLayout|TravonLayout" \
-  "TravonMain --port /dev/ttyUSB7|TravonMain"; do
+  "TravonMain --port $device|TravonMain"; do
   args=${case%%|*}
   program=${args%% *}
   # shellcheck disable=SC2086
@@ -101,14 +107,20 @@ for case in "TravonMain|TravonMain TravonSim" "TravonConfig|TravonConfig TravonS
   expect "run.sh $args" "setup.sh locked
 build.sh locked ${case#*|}"
 done
-# Without a desktop it says so before it builds anything.
-said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TRAVON_TEST_PROGRAM=TravonConfig \
-  bash "$root/scripts/run.sh" TravonConfig 2>&1 </dev/null)
-status=$?
-[ "$status" = 1 ] || fail "run.sh without a desktop: status $status (1 expected): $said"
-[[ "$said" == "run.sh: no desktop session (DISPLAY and WAYLAND_DISPLAY are empty); TravonConfig needs one"* ]] ||
-  fail "run.sh without a desktop said: $said"
-expect "run.sh without a desktop" "setup.sh locked"
+# A wrong setting is refused before setup.sh and build.sh run, with what is wrong.
+no_folder=$work/no-folder
+for case in \
+  "without a desktop|env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM|TravonConfig|run.sh: no desktop session (DISPLAY and WAYLAND_DISPLAY are empty); TravonConfig needs one" \
+  "with a runtime folder that is not there|env XDG_RUNTIME_DIR=$no_folder QT_QPA_PLATFORM=offscreen|TravonMain|run.sh: $no_folder/travon-$EUID cannot be used: it does not exist, and neither does $no_folder;" \
+  "with a port that is not there|env QT_QPA_PLATFORM=offscreen|TravonConfig --port $work/ttyUSB9|run.sh: $work/ttyUSB9 does not exist; is the adapter plugged in?"; do
+  IFS='|' read -r name settings args message <<<"$case"
+  # shellcheck disable=SC2086
+  said=$($settings TRAVON_TEST_PROGRAM=${args%% *} bash "$root/scripts/run.sh" $args 2>&1 </dev/null)
+  status=$?
+  [ "$status" = 1 ] || fail "run.sh $name: status $status (1 expected): $said"
+  [[ "$said" == "$message"* ]] || fail "run.sh $name said: $said"
+  expect "run.sh $name" ""
+done
 
 # build.sh (the real one) on a configured build folder.
 mkdir -p "$BUILD_DIR" && touch "$BUILD_DIR/build.ninja"
