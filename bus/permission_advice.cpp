@@ -66,23 +66,24 @@ std::string ModeText(mode_t mode) {
 std::string PermissionAdvice(mode_t mode, gid_t group_id, const std::string& owner, const std::string& group) {
   const bool group_opens = (mode & kGroupReadWrite) == kGroupReadWrite;
   if (group_opens && group_id != 0) {
-    return "add yourself to the group " + group + " (sudo usermod -aG " + group + " $USER) and log in again";
+    return "der Gruppe " + group + " beitreten (sudo usermod -aG " + group + " $USER) und neu anmelden";
   }
   const std::string listing = ModeText(mode) + " " + owner + " " + group;
-  const std::string change = "; an administrator must change that, for example with a udev rule";
+  const std::string change = "; das muss ein Administrator ändern, etwa mit einer udev-Regel";
   if ((mode & kOthersReadWrite) == kOthersReadWrite) {
-    return "its mode lets everyone open it (" + listing + "), yet the system refuses it" + change;
+    return "ihre Rechte erlauben allen das Öffnen (" + listing + "), doch das System verweigert es" + change;
   }
   // A terminal (group tty) that its owner may open is that user's login or terminal window: no
   // rule of the administrator's is to change that.
   if (group == kTerminalGroup && (mode & kOwnerReadWrite) == kOwnerReadWrite) {
-    return "it is a terminal of the user " + owner + " (" + listing + "); only that user may open it";
+    return "ein Terminal des Benutzers " + owner + " (" + listing + "); nur dieser Benutzer darf es öffnen";
   }
-  std::string who;
-  if ((mode & kOwnerReadWrite) == kOwnerReadWrite) who = owner;
-  if (group_opens) who += (who.empty() ? "" : " and ") + std::string("the group ") + group;
+  const bool owner_opens = (mode & kOwnerReadWrite) == kOwnerReadWrite;
+  std::string who = owner_opens ? owner : "";
+  if (group_opens) who += (who.empty() ? "" : " und ") + std::string("die Gruppe ") + group;
   if (who.empty()) who = "root";  // nobody by the mode: only the superuser
-  return "only " + who + " may open it (" + listing + ")" + change;
+  const char* may = owner_opens && group_opens ? " dürfen" : " darf";
+  return "nur " + who + may + " sie öffnen (" + listing + ")" + change;
 }
 
 std::string PermissionAdvice(const struct stat& device) {

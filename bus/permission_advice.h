@@ -13,11 +13,14 @@
 
 namespace travon {
 
-// From the device's mode and group number with the names of its owner and group, as
-//   "add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again"
-//   "only root may open it (crw------- root root); an administrator must change that, for
-//    example with a udev rule"
-//   "it is a terminal of the user alice (crw--w---- alice tty); only that user may open it"
+// From the device's mode and group number with the names of its owner and group, in German, as
+// the programs' messages are; it follows the name of the device, as in "Keine Berechtigung für
+// die Schnittstelle /dev/ttyUSB0: ...":
+//   "der Gruppe dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden"
+//   "nur root darf sie öffnen (crw------- root root); das muss ein Administrator ändern, etwa
+//    mit einer udev-Regel"
+//   "ein Terminal des Benutzers alice (crw--w---- alice tty); nur dieser Benutzer darf es öffnen"
+// run.sh gives the same advice in English (scripts/session.sh).
 std::string PermissionAdvice(mode_t mode, gid_t group_id, const std::string& owner, const std::string& group);
 
 // The same from the device's stat data; owner and group by name, by number where they have none.

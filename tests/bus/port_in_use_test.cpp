@@ -254,7 +254,7 @@ TEST_F(PortInUseTest, APortWithoutPermissionNamesTheGroupThatOpensIt) {
   ASSERT_EQ(::chown(line.Name().c_str(), 0, dialout->gr_gid), 0);
   ASSERT_EQ(::chmod(line.Name().c_str(), 0660), 0);
   EXPECT_EQ(WhyNotForNobody(line.Name(), Folders()),
-            "Permission denied; add yourself to the group dialout (sudo usermod -aG dialout $USER) and log in again");
+            "Permission denied; der Gruppe dialout beitreten (sudo usermod -aG dialout $USER) und neu anmelden");
 }
 
 // A port that no group a user could join opens names no group: it says who may open it.
@@ -264,8 +264,8 @@ TEST_F(PortInUseTest, APortOnlyRootOpensSaysWhoMayOpenIt) {
   ASSERT_EQ(::chown(line.Name().c_str(), 0, 0), 0);
   ASSERT_EQ(::chmod(line.Name().c_str(), 0600), 0);
   EXPECT_EQ(WhyNotForNobody(line.Name(), Folders()),
-            "Permission denied; only root may open it (crw------- root root); an administrator must change that, "
-            "for example with a udev rule");
+            "Permission denied; nur root darf sie öffnen (crw------- root root); das muss ein Administrator ändern, "
+            "etwa mit einer udev-Regel");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh's advice for a device the user may not open: a group is named only when joining it would
 # let the user open the device, a user's terminal is named as that user's; otherwise the advice
-# says who may open it. The same texts as the programs give (tests/bus/permission_advice_test.cpp).
+# says who may open it. The same cases as the programs' (tests/bus/permission_advice_test.cpp), whose
+# advice is in German; run.sh's own texts are English.
 #   bash permission_advice_test.sh <source folder>
 set -uo pipefail
 source "$1/scripts/session.sh"
@@ -35,6 +36,10 @@ expect "c--------- 000 alice tty 5" "only root may open it (c--------- alice tty
 expect "crw-r----- 640 root dialout 20" "only root may open it (crw-r----- root dialout)$administrator"
 # The group may open it, but that group is root.
 expect "crw-rw---- 660 root root 0" "only root and the group root may open it (crw-rw---- root root)$administrator"
+# Only that group, and it is root.
+expect "c---rw---- 060 alice root 0" "only the group root may open it (c---rw---- alice root)$administrator"
+# Nobody by the mode.
+expect "c--------- 000 root root 0" "only root may open it (c--------- root root)$administrator"
 # Everyone by the mode, and still refused.
 expect "crw-rw-rw- 666 root root 0" "its mode lets everyone open it (crw-rw-rw- root root), yet the system refuses it$administrator"
 
