@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/other_user.h"
 
 namespace travon {
 namespace {
@@ -123,6 +123,7 @@ std::map<std::string, Step> Steps(const std::string& output) {
 class PortPermissionConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!folder_.Problem().empty()) GTEST_SKIP() << folder_.Problem();
     for (const char* sub : {"sys", "dev", "run", "prog", "home"}) fs::create_directories(folder_ / sub);
     fs::permissions(folder_ / "run", fs::perms::owner_all);
     if (::getuid() == 0) {
@@ -143,15 +144,17 @@ class PortPermissionConfigTest : public ::testing::Test {
     fs::create_symlink(group_devices_[0], refused_link_);
     fs::create_symlink(root_device_, root_link_);
     folder_.Write("home/M.INI", ModelOnPorts({free_link_, refused_link_, root_link_}));
-    as_.environment = {"XDG_RUNTIME_DIR=" + folder_ / "run", "HOME=" + folder_ / "home"};
+    as_.environment = {"XDG_RUNTIME_DIR=" + folder_ / "run", "HOME=" + folder_ / "home",
+                       "TMPDIR=" + folder_.Path()};
     if (::getuid() == 0) {
       as_.uid = kNobody;
       as_.gid = kNobody;
+      window_program_ = folder_.Program(TRAVON_CONFIG_WINDOW_CHILD);
       ASSERT_TRUE(test::HandOver(folder_.Path(), kNobody, kNobody));
-      test::ChildProcess probe(TRAVON_CONFIG_WINDOW_CHILD, {"--help"}, as_);
+      test::ChildProcess probe(window_program_, {"--help"}, as_);
       const std::optional<int> status = probe.WaitForEnd(kBound);
       if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) >= 126) {
-        GTEST_SKIP() << TRAVON_CONFIG_WINDOW_CHILD << " cannot be run by uid " << kNobody
+        GTEST_SKIP() << window_program_ << " cannot be run by uid " << kNobody
                      << " (its folders must be open to that user): " << probe.Errors();
       }
     }
@@ -212,14 +215,16 @@ class PortPermissionConfigTest : public ::testing::Test {
 
   std::string Dev(const std::string& name) const { return folder_ / ("dev/" + name); }
   std::string GroupAdvice() const {
-    return "add yourself to the group " + group_ + " (sudo usermod -aG " + group_ + " $USER) and log in again";
+    return "der Gruppe " + group_ + " beitreten (sudo usermod -aG " + group_ + " $USER) und neu anmelden";
   }
   std::string RootAdvice() const {
-    return "only root may open it (" + root_listing_ + "); an administrator must change that, for example with a "
-           "udev rule";
+    return "nur root darf sie öffnen (" + root_listing_ + "); das muss ein Administrator ändern, etwa mit einer "
+           "udev-Regel";
   }
 
-  test::TempFolder folder_;
+  // Where the window's user reaches it, wherever the build lies.
+  test::OtherUserFolder folder_{::getuid() == 0 ? kNobody : ::getuid(), ::getuid() == 0 ? kNobody : ::getgid()};
+  std::string window_program_ = TRAVON_CONFIG_WINDOW_CHILD;
   std::vector<std::unique_ptr<Terminal>> terminals_;
   std::string group_;
   std::vector<std::string> group_devices_;  // only the group opens them
@@ -233,7 +238,7 @@ class PortPermissionConfigTest : public ::testing::Test {
 };
 
 TEST_F(PortPermissionConfigTest, TheLogNamesEachDeviceTheUserMayNotOpenWithTheAdvice) {
-  test::ChildProcess window(TRAVON_CONFIG_WINDOW_CHILD, {folder_.Path(), folder_ / "home/M.INI"}, as_);
+  test::ChildProcess window(window_program_, {folder_.Path(), folder_ / "home/M.INI"}, as_);
   ASSERT_TRUE(window.WaitForOutput("opened\n", kBound)) << window.Output() << window.Errors();
   // The port that opened leads to root's device by the time "Connect" is pressed.
   Repoint(free_link_, root_device_);

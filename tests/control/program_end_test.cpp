@@ -2,7 +2,8 @@
 // exit() with the interfaces on), the same user's next program opens the simulator's terminal and
 // connects, and the port list offers the simulator's link: nothing the program left behind holds
 // the terminal. Run as a normal user, for whom an exclusive flag left on the terminal would count
-// (root passes it): when the test runs as root, the programs run as nobody.
+// (root passes it): when the test runs as root, the programs run as nobody, with their files where
+// nobody reaches them, wherever the build lies.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,7 +21,7 @@
 
 #include "tests/control/control_model.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/other_user.h"
 
 namespace travon {
 namespace {
@@ -30,45 +31,44 @@ using namespace std::chrono_literals;
 
 constexpr auto kBound = 60s;  // only tells a hang from an answer
 
+// The user the programs run as: nobody when the test runs as root, otherwise the test's own.
+uid_t ProgramUser() { return ::getuid() == 0 ? 65534 : ::getuid(); }
+gid_t ProgramGroup() { return ::getuid() == 0 ? 65534 : ::getgid(); }
+
 class ProgramEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::getuid() == 0) {
-      as_.uid = 65534;
-      as_.gid = 65534;
-    }
+    if (!folder_.Problem().empty()) GTEST_SKIP() << folder_.Problem();
+    if (::getuid() == 0) as_ = folder_.Options();
     // The user's own runtime folder (mode 0700), where the simulator registers its link, and home.
-    fs::create_directory(home_.Path() + "/run");
-    fs::permissions(home_.Path() + "/run", fs::perms::owner_all);
-    as_.environment = {"XDG_RUNTIME_DIR=" + home_.Path() + "/run", "HOME=" + home_.Path()};
+    fs::create_directories(folder_ / "home/run");
+    fs::permissions(folder_ / "home/run", fs::perms::owner_all);
+    as_.environment.push_back("XDG_RUNTIME_DIR=" + folder_ / "home/run");
+    as_.environment.push_back("HOME=" + folder_ / "home");
     model_.AddInterface(link_, {{"TDUN01", 0x20}});
     model_.Write();
-    if (as_.uid) {
-      ASSERT_TRUE(test::HandOver(home_.Path(), *as_.uid, as_.gid));
-      ASSERT_TRUE(test::HandOver(model_.Folder().Path(), *as_.uid, as_.gid));
-    }
-    if (as_.uid) {
-      // Its home lies in the folder for temporary files, which must be open to that user too.
-      test::ChildProcess reach("/usr/bin/test", {"-w", home_.Path()}, as_);
-      const std::optional<int> status = reach.WaitForEnd(kBound);
-      if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        GTEST_SKIP() << home_.Path() << " cannot be used by uid " << *as_.uid
-                     << ": TMPDIR must lie in folders open to that user";
-      }
-    }
-    for (const std::string program : {TRAVON_SIM_PATH, TRAVON_CONTROL_END_CHILD}) {
+    fs::copy(model_.Folder().Path(), folder_ / "model", fs::copy_options::recursive);
+    ini_ = folder_ / ("model/" + fs::path(model_.IniPath()).filename().string());
+    sim_ = folder_.Program(TRAVON_SIM_PATH);
+    end_child_ = folder_.Program(TRAVON_CONTROL_END_CHILD);
+    ASSERT_FALSE(sim_.empty() || end_child_.empty()) << "no copy of the programs in " << folder_.Path();
+    if (as_.uid) ASSERT_TRUE(test::HandOver(folder_.Path(), *as_.uid, as_.gid));
+    for (const std::string& program : {sim_, end_child_}) {
       test::ChildProcess probe(program, {"--help"}, as_);
       const std::optional<int> status = probe.WaitForEnd(kBound);
       if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) >= 126) {
-        GTEST_SKIP() << program << " cannot be run by uid " << (as_.uid ? *as_.uid : ::getuid())
-                     << " (its folders must be open to that user): " << probe.Errors();
+        GTEST_SKIP() << program << " cannot be run by uid " << ProgramUser() << ": " << probe.Errors();
       }
     }
   }
 
-  test::TempFolder home_;
-  const std::string link_ = home_ / "travon.bus";
+  // Home, model and, where that user cannot reach the build, the programs lie where it can.
+  test::OtherUserFolder folder_{ProgramUser(), ProgramGroup()};
+  const std::string link_ = folder_ / "home/travon.bus";
   test::ControlModel model_;
+  std::string ini_;
+  std::string sim_;
+  std::string end_child_;
   test::ChildOptions as_;
 };
 
@@ -86,7 +86,7 @@ TEST_F(ProgramEndTest, NoEndOfTravonMainKeepsTheNextProgramOffTheSimulator) {
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    test::ChildProcess sim(TRAVON_SIM_PATH, {"--link", link_, "--card", "Dun01:0x20"}, as_);
+    test::ChildProcess sim(sim_, {"--link", link_, "--card", "Dun01:0x20"}, as_);
     ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link_, kBound)) << sim.Output() << sim.Errors();
     {
       test::ChildOptions options = as_;
@@ -96,7 +96,7 @@ TEST_F(ProgramEndTest, NoEndOfTravonMainKeepsTheNextProgramOffTheSimulator) {
         const char* checks = std::getenv("ASAN_OPTIONS");
         options.environment.push_back("ASAN_OPTIONS=" + std::string(checks != nullptr ? checks : "") + ":detect_leaks=0");
       }
-      test::ChildProcess first(TRAVON_CONTROL_END_CHILD, {ending.mode, model_.IniPath()}, options);
+      test::ChildProcess first(end_child_, {ending.mode, ini_}, options);
       ASSERT_TRUE(first.WaitForOutput("connected\n", kBound)) << first.Errors();
       if (ending.signal != 0) first.Signal(ending.signal);
       const std::optional<int> status = first.WaitForEnd(kBound);
@@ -107,7 +107,7 @@ TEST_F(ProgramEndTest, NoEndOfTravonMainKeepsTheNextProgramOffTheSimulator) {
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == ending.signal) << "status " << *status;
       }
     }
-    test::ChildProcess next(TRAVON_CONTROL_END_CHILD, {"next", model_.IniPath()}, as_);
+    test::ChildProcess next(end_child_, {"next", ini_}, as_);
     EXPECT_TRUE(next.WaitForOutput("connected\n", kBound)) << next.Errors();
     const std::optional<int> status = next.WaitForEnd(kBound);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << next.Errors();

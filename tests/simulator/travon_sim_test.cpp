@@ -36,6 +36,7 @@
 #include "tests/support/card_simulator.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_log.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_user.h"
 #include "tests/simulator/sim_process.h"
@@ -349,11 +350,12 @@ TEST(TravonSimTest, ASimulatorWithoutXdgRuntimeDirServesAProgramWithIt) {
 // terminal it serves, though it sees that process hold its other side.
 TEST(TravonSimTest, AnotherUsersSimulatorIsAProgramThatUsesItsTerminal) {
   if (::getuid() != 0) GTEST_SKIP() << "running a simulator as another user needs root";
-  test::TempFolder folder;
-  ASSERT_TRUE(test::HandOver(folder.Path(), 4242, 4242));
+  const test::OtherUserFolder folder(4242, 4242);
+  if (!folder.Problem().empty()) GTEST_SKIP() << folder.Problem();
   const std::string link = folder / "theirs.bus";
-  test::ChildProcess sim(TRAVON_SIM_PATH, {"--link", link, "--card", "Dun01:0x20"},
-                         {4242, 4242, {"XDG_RUNTIME_DIR=" + folder.Path()}});
+  test::ChildOptions theirs = folder.Options();
+  theirs.environment.push_back("XDG_RUNTIME_DIR=" + folder.Path());
+  test::ChildProcess sim(folder.Program(TRAVON_SIM_PATH), {"--link", link, "--card", "Dun01:0x20"}, theirs);
   ASSERT_TRUE(sim.WaitForOutput("TDun01 $20 on " + link, 10s)) << sim.Output() << sim.Errors();
   const SerialPortFolders ports{folder / "sys", folder / "dev", {folder / "travon-4242"}};
   std::string why;
@@ -458,21 +460,23 @@ TEST(TravonSimTest, ATerminalServedOutOfSightStaysServed) {
   if (::getuid() != 0) {
     GTEST_SKIP() << "needs root: the simulator runs as nobody, who cannot see this test's descriptors";
   }
-  test::TempFolder folder;
-  test::PseudoTerminal served;
   const uid_t nobody = 65534;
+  const test::OtherUserFolder folder(nobody, nobody);
+  if (!folder.Problem().empty()) GTEST_SKIP() << folder.Problem();
+  test::PseudoTerminal served;
   fs::create_directory(folder / "run");
-  ASSERT_EQ(::chown(folder.Path().c_str(), nobody, nobody), 0);
   ASSERT_EQ(::chown((folder / "run").c_str(), nobody, nobody), 0);
   fs::permissions(folder / "run", fs::perms::owner_all);
   const std::string link = folder / "sim.bus";
   fs::create_symlink(served.Name(), link);
-  test::ChildOptions as_nobody{nobody, nobody, {"XDG_RUNTIME_DIR=" + folder / "run"}};
-  test::ChildProcess sim(TRAVON_SIM_PATH, {"--link", link, "--card", "Dun01:0x20"}, as_nobody);
+  test::ChildOptions as_nobody = folder.Options();
+  as_nobody.environment.push_back("XDG_RUNTIME_DIR=" + folder / "run");
+  const std::string program = folder.Program(TRAVON_SIM_PATH);
+  test::ChildProcess sim(program, {"--link", link, "--card", "Dun01:0x20"}, as_nobody);
   const std::optional<int> status = sim.WaitForEnd(10s);
   ASSERT_TRUE(status.has_value());
   if (WIFEXITED(*status) && WEXITSTATUS(*status) >= 126) {
-    GTEST_SKIP() << TRAVON_SIM_PATH << " cannot be run by nobody (its folders must be open to that user)";
+    GTEST_SKIP() << program << " cannot be run by nobody: " << sim.Errors();
   }
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
   EXPECT_EQ(sim.Errors(), "TravonSim: " + link + " leads to " + served.Name() +
