@@ -40,6 +40,28 @@ bool MakeFolders(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What a file that is not a regular one is, for the report; after "auf" when linked.
+std::string FileKindText(mode_t mode, bool linked) {
+  if (S_ISFIFO(mode)) return "eine benannte Pipe";
+  if (S_ISDIR(mode)) return linked ? "einen Ordner" : "ein Ordner";
+  if (S_ISCHR(mode)) return "ein zeichenorientiertes Gerät";
+  if (S_ISBLK(mode)) return "ein blockorientiertes Gerät";
+  if (S_ISSOCK(mode)) return linked ? "einen Socket" : "ein Socket";
+  return "eine Datei unbekannter Art";
+}
+
+std::string NotRegularText(const std::string& path, mode_t mode) {
+  struct stat link{};
+  const bool linked = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  return "\"" + path + "\" ist keine gewöhnliche Datei (" + (linked ? "ein Verweis auf " : "") +
+         FileKindText(mode, linked) + ")";
+}
+
+std::string TooLargeText(const std::string& path, std::uint64_t size, std::uint64_t limit) {
+  return "\"" + path + "\" ist zu groß (" + std::to_string(size) + " Bytes, gelesen werden höchstens " +
+         std::to_string(limit) + " Bytes)";
+}
+
 }  // namespace
 
 std::string FindFileNoCase(const std::string& path) {
@@ -98,20 +120,46 @@ bool WriteAllToDescriptor(int fd, std::string_view bytes) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error) {
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error, std::uint64_t limit) {
   bytes.clear();
   if (path.empty()) {
     SetError(error, "Kein Dateiname angegeben");
     return false;
   }
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Looked at before it is opened: opening a device may already act on it.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    SetError(error, ErrnoText("Fehler beim Öffnen von", path, errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, NotRegularText(path, st.st_mode));
+    return false;
+  }
+  // Without O_NONBLOCK a named pipe put there meanwhile would wait for a writer in open().
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.Valid()) {
     SetError(error, ErrnoText("Fehler beim Öffnen von", path, errno));
     return false;
   }
+  if (::fstat(fd.Get(), &st) != 0) {
+    SetError(error, ErrnoText("Fehler beim Lesen von", path, errno));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, NotRegularText(path, st.st_mode));
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    SetError(error, TooLargeText(path, static_cast<std::uint64_t>(st.st_size), limit));
+    return false;
+  }
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   while (true) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    // A file that grows while it is read is read up to one byte past the limit, no further.
+    const std::uint64_t room = limit + 1 - bytes.size();
+    const ssize_t n = ::read(fd.Get(), buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetError(error, ErrnoText("Fehler beim Lesen von", path, errno));
@@ -120,6 +168,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) {
+      SetError(error, TooLargeText(path, bytes.size(), limit));
+      bytes.clear();
+      bytes.shrink_to_fit();
+      return false;
+    }
   }
   return true;
 }

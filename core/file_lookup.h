@@ -1,6 +1,7 @@
 #pragma once
 // File names are looked up by their exact name, then case-insensitively in their folder.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,17 @@ bool SameFileNoCase(const std::string& a, const std::string& b);
 std::string ChangeFileExtNoCase(const std::string& path, std::string_view ext);
 // Writes all bytes to an open descriptor, going on after interrupted writes; false on failure.
 bool WriteAllToDescriptor(int fd, std::string_view bytes);
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
+// Most bytes read from one model file. A text file (INI, diagram, tables, timetables) holds at
+// most a diagram with every cell of the largest grid the editor allows filled (6.25 million cells
+// of about 36 bytes each, some 225 MB) or the tables made from it. The largest bitmap the editor
+// writes has 100 million pixels of 3 bytes plus row padding, some 304 MB.
+inline constexpr std::uint64_t kModelTextReadLimit = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kBitmapReadLimit = std::uint64_t{512} << 20;
+// Reads a whole regular file of at most limit bytes; false (and error) when it cannot be read.
+// A named pipe, a device, a folder or a link to one is refused without waiting for a writer,
+// and so is a file larger than the limit, before anything is read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr,
+                   std::uint64_t limit = kModelTextReadLimit);
 // Replaces the file through ReplaceFile (core/file_replacement.h): a temporary file beside the
 // target with its attributes, renamed over it; a failed write leaves the old file untouched.
 // Refuses an empty path.

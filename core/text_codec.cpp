@@ -169,9 +169,10 @@ std::size_t Utf8CharSize(std::string_view text, std::size_t pos) {
   return std::max<std::size_t>(1, DecodeUtf8At(text, pos, cp));
 }
 
-std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path) {
+std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path, std::string* error,
+                                                          std::uint64_t limit) {
   std::string bytes;
-  if (path.empty() || !ReadWholeFile(FindFileNoCase(path), bytes)) return std::nullopt;
+  if (!ReadWholeFile(path.empty() ? path : FindFileNoCase(path), bytes, error, limit)) return std::nullopt;
   return SplitLines(DecodeFileText(bytes));
 }
 

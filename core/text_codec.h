@@ -2,10 +2,13 @@
 // Model files are Windows-1252 with CR LF; inside the program text is UTF-8. A file whose text
 // Windows-1252 cannot give back exactly is written whole in UTF-8 (still CR LF) instead.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/file_lookup.h"
 
 namespace travon {
 
@@ -22,8 +25,10 @@ std::size_t Utf8Length(std::string_view utf8);
 // Bytes of the character at pos: its UTF-8 sequence when well-formed, else 1 (a stray byte).
 std::size_t Utf8CharSize(std::string_view text, std::size_t pos);
 
-// Reads a model text file (case-insensitive lookup) as UTF-8 lines; nothing when it cannot be read.
-std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path);
+// Reads a model text file (case-insensitive lookup) of at most limit bytes as UTF-8 lines; nothing
+// (and error) when it cannot be read, as ReadWholeFile refuses it.
+std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path, std::string* error = nullptr,
+                                                          std::uint64_t limit = kModelTextReadLimit);
 // The bytes of a model text file holding these UTF-8 lines, each ended by CR LF: Windows-1252 when
 // DecodeFileText gives back exactly this text from them, else UTF-8 (with a byte order mark when the
 // text itself begins with U+FEFF). Only text that is not UTF-8 (stray bytes) still loses characters.
