@@ -34,6 +34,8 @@ constexpr const char* kAssignSection = "LS_FR_ZUORD";
 constexpr int kOutputInterval = 200;
 constexpr int kEepromWait = 1000;
 constexpr int kNotANumber = std::numeric_limits<int>::min();
+// The assignment file holds eight keys; anything near this size is not one.
+constexpr std::uint64_t kAssignmentFileLimit = std::uint64_t{1} << 20;
 
 std::string LSKey(int n) { return "LS" + std::to_string(n); }
 
@@ -315,8 +317,9 @@ std::string TfrmDun01::AssignmentFileName() const {
 void TfrmDun01::btnLSZ_LoadFileClick() {
   if (module_ == nullptr || IsBusy()) return;
   const std::string file_name = AssignmentFileName();
-  std::string bytes;
-  if (!FileExistsNoCase(file_name) || !ReadWholeFile(file_name, bytes)) {
+  std::string bytes, error;
+  if (!FileExistsNoCase(file_name) || !ReadWholeFile(file_name, bytes, &error, kAssignmentFileLimit)) {
+    if (!error.empty()) ShowError("TfrmDun01.btnLSZ_LoadFileClick: " + error, mkError);
     ShowMsg("Can not Open File: " + file_name);
     return;
   }

@@ -5,14 +5,20 @@
 #include <QPolygon>
 
 #include "control/logic/track_paths.h"
+#include "core/file_lookup.h"
 #include "core/geometry.h"
 #include "core/paint/colors.h"
 #include "core/track_network.h"
+#include "editor/model/gl_matrix.h"
 #include "editor/render/win_canvas.h"
 
 namespace travon {
 
 namespace {
+
+// The largest bitmap the editor writes is read: its largest image, 3 bytes a pixel, each of at
+// most 2^20 rows padded by up to 3 bytes, and the 54-byte header.
+static_assert(54 + 3 * GLMMaxImagePixels + 3 * (1LL << 20) <= static_cast<long long>(kBitmapReadLimit));
 
 constexpr std::int32_t kNavy = 0x800000;
 constexpr std::int32_t kAqua = 0xFFFF00;
@@ -110,10 +116,17 @@ void DrawPoints(QImage& picture, const TGleisNetz& net) {
   }
 }
 
-bool LoadLayoutPicture(QImage& picture, const std::string& bmp_file, const TGleisNetz& net) {
-  QImage loaded;
-  const bool ok = !bmp_file.empty() && loaded.load(QString::fromStdString(bmp_file));
-  if (ok) picture = loaded;
+bool LoadLayoutPicture(QImage& picture, const std::string& bmp_file, const TGleisNetz& net, std::string* error) {
+  bool ok = false;
+  if (FileExistsNoCase(bmp_file)) {
+    // Read through the bounded reader and decoded from memory: a named pipe or a device in the
+    // model folder neither stops nor floods the program.
+    std::string bytes;
+    QImage loaded;
+    if (ReadWholeFile(bmp_file, bytes, error, kBitmapReadLimit))
+      ok = loaded.loadFromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (ok) picture = loaded;
+  }
   DrawTracks(picture, net);
   DrawPoints(picture, net);
   return ok;

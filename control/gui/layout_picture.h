@@ -43,7 +43,9 @@ void DrawTracks(QImage& picture, const TGleisNetz& net);
 // circle (any other kind) around its coordinates.
 void DrawPoints(QImage& picture, const TGleisNetz& net);
 // Loads the bitmap file into the picture (a file that does not load leaves it unchanged), then
-// draws the tracks and points on it. False when the file did not load.
-bool LoadLayoutPicture(QImage& picture, const std::string& bmp_file, const TGleisNetz& net);
+// draws the tracks and points on it. False when the file did not load; error then says why when
+// the file is there but cannot be read (not a regular file, too large, no access).
+bool LoadLayoutPicture(QImage& picture, const std::string& bmp_file, const TGleisNetz& net,
+                       std::string* error = nullptr);
 
 }  // namespace travon

@@ -521,7 +521,10 @@ void TfrmQuarnel::LoadSteps(std::string file_name, bool& cancelled) {
   }
 
   QImage picture = blank_bitmap_;
-  LoadLayoutPicture(picture, ChangeFileExtNoCase(file_name, ".bmp"), *gleis_netz_);
+  std::string picture_error;
+  LoadLayoutPicture(picture, ChangeFileExtNoCase(file_name, ".bmp"), *gleis_netz_, &picture_error);
+  // The model goes on with the blank picture, as without a bitmap.
+  if (!picture_error.empty()) ShowError("TfrmQuarnel.LoadLayoutPicture: " + picture_error, mkError);
   Image1->SetPicture(picture, 100);
   BuildLiveControls(ReadControlSections(ini));
   Timer1->start();

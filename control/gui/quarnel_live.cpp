@@ -194,12 +194,16 @@ QWidget* TfrmQuarnel::BuildLiveControl(const ControlSection& section) {
       std::string file = section.bmp_file_name;
       if (file.empty() || file[0] != '/') file = model_path_ + "/" + file;  // relative to the model folder
       file = FindFileNoCase(file);
+      // Read through the bounded reader and decoded from memory, as the layout bitmap.
+      std::string bytes, error;
       QPixmap pixmap;
-      if (pixmap.load(Q(file))) {
+      if (FileExistsNoCase(file) && ReadWholeFile(file, bytes, &error, kBitmapReadLimit) &&
+          pixmap.loadFromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
         picture->setPixmap(pixmap);
         picture->resize(pixmap.size());
       } else {
-        ShowError("TfrmQuarnel.LoadModell: " + section.name + ": das Bild \"" + file + "\" ist nicht zu laden",
+        ShowError("TfrmQuarnel.LoadModell: " + section.name + ": das Bild \"" + file + "\" ist nicht zu laden" +
+                      (error.empty() ? "" : ": " + error),
                   mkError);
       }
       widget = picture;

@@ -186,9 +186,10 @@ bool TGlMatrix::LoadLines(const std::vector<std::string>& lines, const std::stri
 
 bool TGlMatrix::LoadFromFile(const std::string& file_name) {
   if (file_name.empty() || !FileExistsNoCase(file_name)) return true;
-  const auto lines = ReadTextFileLines(file_name);
+  std::string error;
+  const auto lines = ReadTextFileLines(file_name, &error);
   if (!lines) {
-    ShowError(std::string(kLoadError) + "\"" + file_name + "\" kann nicht gelesen werden", mkError);
+    ShowError(std::string(kLoadError) + "\"" + file_name + "\" kann nicht gelesen werden: " + error, mkError);
     return false;
   }
   return LoadLines(*lines, FindFileNoCase(file_name));

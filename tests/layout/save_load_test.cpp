@@ -13,6 +13,7 @@
 #include "editor/model/gl_components.h"
 #include "tests/layout/editor_fixture.h"
 #include "tests/support/modal_user.h"
+#include "tests/support/named_pipe_file.h"
 #include "tests/support/process_memory.h"
 
 #ifndef LAYOUT_GOLDEN_DIR
@@ -444,6 +445,29 @@ TEST_F(DamagedModel, FreshlyStartedEditorDoesNotSaveOverTheDamagedModel) {
     EXPECT_EQ(ModelFiles(ModelFolder(), "Modell1"), default_files);
     std::filesystem::remove_all(ModelFolder());
   }
+}
+
+// A named pipe in place of the diagram file is refused at once with a report naming it; the
+// previous model stays, and the editor goes on saving it.
+TEST_F(DamagedModel, ANamedPipeInPlaceOfTheDiagramFileIsReportedAndTheEditorGoesOn) {
+  const std::string bad = folder / "Rohr", good = folder / "Gut";
+  ASSERT_NO_FATAL_FAILURE(MakeModel(bad, "Rohr"));
+  std::filesystem::remove(bad + "/Rohr.GLM");
+  const NamedPipeFile pipe(bad + "/Rohr.GLM");
+
+  Start();
+  window->Matrix.PlaceItem(1, 3, 3);
+  std::filesystem::create_directories(good);
+  SaveAs(good + "/Gut.INI");
+  const std::vector<std::string> shown = window->Matrix.SaveToLines();
+  LoadThroughButton(bad + "/Rohr.INI");
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectOneReport({"\"" + bad + "/Rohr.GLM\" ist keine gewöhnliche Datei (eine benannte Pipe)"}));
+  EXPECT_EQ(window->Matrix.SaveToLines(), shown);
+  EXPECT_EQ(window->ModelName, "Gut");
+  SaveAs(good + "/Anders.INI");
+  EXPECT_TRUE(dialogs.script.messages.empty());
+  EXPECT_EQ(ModelFiles(good, "Anders").size(), 4u);
 }
 
 // The question before a model is replaced belongs to every save dialog, also to one that does not
