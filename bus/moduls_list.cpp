@@ -360,61 +360,67 @@ bool TModulsList::Save_ToFile(const std::string& file_name) {
   try {
     const std::string ini_name = ChangeFileExtNoCase(file_name, ".INI");
     if (!IsModelFileName(ini_name)) throw std::runtime_error("Kein Modellpfad: \"" + file_name + "\"");
-    if (!incomplete_file_.empty() && SameFileNoCase(ini_name, incomplete_file_)) {
-      throw std::runtime_error(incomplete_file_ +
-                               " wurde nur teilweise geladen; Speichern würde die nicht gelesenen "
-                               "Bus-Abschnitte löschen");
-    }
-    int n = 0;
-    for (const auto& entry : items_) {
-      if (entry->Kind == TModulsItem::kInterface) entry->Interface->SetIFCNr(n++);
-    }
     TMemIniFile ini(ini_name);
-    for (const std::string& section : ini.ReadSections()) {
-      if (StartsWithNoCase(section, kModuleSection) || StartsWithNoCase(section, kInterfaceSection)) {
-        ini.EraseSection(section);
-      }
-    }
-    std::vector<TRS485IFC*> interfaces;
-    for (const auto& entry : items_) {
-      if (entry->Kind == TModulsItem::kInterface) interfaces.push_back(entry->Interface);
-    }
-    for (std::size_t i = 0; i < interfaces.size(); ++i) {
-      const TRS485IFC& ifc = *interfaces[i];
-      const std::string section = kInterfaceSection + IntToStr(static_cast<long long>(i));
-      ini.WriteString(section, "ClassName", kSavedInterfaceClass);
-      ini.WriteString(section, "Com", ifc.GetCom());
-      ini.WriteString(section, "Baud", IntToStr(ifc.GetBaud()));
-      ini.WriteString(section, "ModulCount", IntToStr(ifc.Count()));
-      ini.WriteString(section, "IFCNr", IntToStr(static_cast<long long>(i)));
-      ini.WriteString(section, "Adresse", AddressText(ifc.Adresse));
-      ini.WriteString(section, "Enabled", BoolText(ifc.GetEnabled()));
-      ini.WriteString(section, "Hinweis", ifc.Hinweis);
-      ini.WriteString(section, "ChipIdent", ifc.ChipIdent);
-      ini.WriteString(section, "Timeout", IntToStr(ifc.BusMaster->Timeout.load()));
-      ini.WriteString(section, "PollPriority", IntToStr(ifc.BusMaster->GetPollPriority()));
-    }
-    for (std::size_t i = 0; i < interfaces.size(); ++i) {
-      const TRS485IFC& ifc = *interfaces[i];
-      for (int j = 0; j < ifc.Count(); ++j) {
-        const TBaseModul& card = *ifc.Items(j);
-        const std::string section = ModuleSectionName(static_cast<long long>(i), j);
-        ini.WriteString(section, "Adresse", AddressText(card.Address));
-        ini.WriteString(section, "ClassName", card.ClassName());
-        ini.WriteString(section, "IFCNr", IntToStr(static_cast<long long>(i)));
-        ini.WriteString(section, "Enabled", BoolText(card.Enabled));
-        ini.WriteString(section, "Polling", BoolText(card.Polling));
-        ini.WriteString(section, "Bezeichnung", card.Caption);
-        ini.WriteString(section, "Hinweis", card.Hinweis);
-        ini.WriteString(section, "ChipIdent", card.ChipIdent);
-      }
-    }
+    Save_ToIni(ini);
     std::string error;
     if (!ini.UpdateFile(&error)) throw std::runtime_error(error);
     return true;
   } catch (const std::exception& e) {
     ShowError(std::string("TModulsList.Save_ToFile: ") + e.what(), mkError);
     return false;
+  }
+}
+
+void TModulsList::Save_ToIni(TMemIniFile& ini) {
+  const std::string& ini_name = ini.FileName();
+  if (!IsModelFileName(ini_name)) throw std::runtime_error("Kein Modellpfad: \"" + ini_name + "\"");
+  if (!incomplete_file_.empty() && SameFileNoCase(ini_name, incomplete_file_)) {
+    throw std::runtime_error(incomplete_file_ +
+                             " wurde nur teilweise geladen; Speichern würde die nicht gelesenen "
+                             "Bus-Abschnitte löschen");
+  }
+  int n = 0;
+  for (const auto& entry : items_) {
+    if (entry->Kind == TModulsItem::kInterface) entry->Interface->SetIFCNr(n++);
+  }
+  for (const std::string& section : ini.ReadSections()) {
+    if (StartsWithNoCase(section, kModuleSection) || StartsWithNoCase(section, kInterfaceSection)) {
+      ini.EraseSection(section);
+    }
+  }
+  std::vector<TRS485IFC*> interfaces;
+  for (const auto& entry : items_) {
+    if (entry->Kind == TModulsItem::kInterface) interfaces.push_back(entry->Interface);
+  }
+  for (std::size_t i = 0; i < interfaces.size(); ++i) {
+    const TRS485IFC& ifc = *interfaces[i];
+    const std::string section = kInterfaceSection + IntToStr(static_cast<long long>(i));
+    ini.WriteString(section, "ClassName", kSavedInterfaceClass);
+    ini.WriteString(section, "Com", ifc.GetCom());
+    ini.WriteString(section, "Baud", IntToStr(ifc.GetBaud()));
+    ini.WriteString(section, "ModulCount", IntToStr(ifc.Count()));
+    ini.WriteString(section, "IFCNr", IntToStr(static_cast<long long>(i)));
+    ini.WriteString(section, "Adresse", AddressText(ifc.Adresse));
+    ini.WriteString(section, "Enabled", BoolText(ifc.GetEnabled()));
+    ini.WriteString(section, "Hinweis", ifc.Hinweis);
+    ini.WriteString(section, "ChipIdent", ifc.ChipIdent);
+    ini.WriteString(section, "Timeout", IntToStr(ifc.BusMaster->Timeout.load()));
+    ini.WriteString(section, "PollPriority", IntToStr(ifc.BusMaster->GetPollPriority()));
+  }
+  for (std::size_t i = 0; i < interfaces.size(); ++i) {
+    const TRS485IFC& ifc = *interfaces[i];
+    for (int j = 0; j < ifc.Count(); ++j) {
+      const TBaseModul& card = *ifc.Items(j);
+      const std::string section = ModuleSectionName(static_cast<long long>(i), j);
+      ini.WriteString(section, "Adresse", AddressText(card.Address));
+      ini.WriteString(section, "ClassName", card.ClassName());
+      ini.WriteString(section, "IFCNr", IntToStr(static_cast<long long>(i)));
+      ini.WriteString(section, "Enabled", BoolText(card.Enabled));
+      ini.WriteString(section, "Polling", BoolText(card.Polling));
+      ini.WriteString(section, "Bezeichnung", card.Caption);
+      ini.WriteString(section, "Hinweis", card.Hinweis);
+      ini.WriteString(section, "ChipIdent", card.ChipIdent);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 namespace travon {
 
+class TMemIniFile;
 class TRS485IFC;
 class TBaseModul;
 class TSer485BusMaster;
@@ -87,6 +88,10 @@ class TModulsList {
   // of an incomplete load is refused (reported, left as it is): saving would erase the sections
   // the load did not read; another file name is taken.
   bool Save_ToFile(const std::string& file_name);
+  // The same sections put into ini in place of its own, every other section kept, for a caller
+  // that adds its own keys and writes ini's file (extension ".INI") in one piece. What Save_ToFile
+  // refuses throws std::runtime_error before ini is changed.
+  void Save_ToIni(TMemIniFile& ini);
 
  private:
   // The reading steps of LoadFromFile; a damaged value throws.

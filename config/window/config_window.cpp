@@ -31,6 +31,8 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -167,6 +169,18 @@ std::string PortProblem(const std::string& port, const SerialPortFolders& folder
   if (fd >= 0) ::close(fd);
   if (fd < 0 && !why.empty()) return "Die Schnittstelle " + port + " lässt sich nicht öffnen: " + why + ".";
   return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
+}
+
+// A model file saved for the first time: its folder and the root section's keys, as any new model
+// file begins.
+void StartModelFile(TMemIniFile& ini, const std::string& folder) {
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw std::runtime_error("\"" + folder + "\": " + ec.message());
+  }
+  ini.WriteString("", "Version", ModelIniVersion);
+  ini.WriteString("", "Autor", ModelIniAutor);
 }
 
 QLabel* PanelLabel(QWidget* parent, int width) {
@@ -1028,15 +1042,17 @@ void TfrmQuarnelConfig::SaveModell(const std::string& file_name) {
                                "löschen. Bitte unter einem anderen Namen speichern.");
     }
     SetModelFile(ini_name);
-    if (!FileExistsNoCase(ini_name)) CreateModellFiles(ModelPath, ModelName);
+    // The header and the bus sections go into the file in one replacement: a save ended halfway
+    // leaves the old file or the new one, never a new header over the old cards.
     TMemIniFile ini(ini_name);
+    if (!FileExistsNoCase(ini_name)) StartModelFile(ini, ModelPath);
     ini.WriteString(ModelSection, "Name", ModelName);
     ini.WriteString(ModelSection, "OriginPath", ModelPath);
     ini.WriteString(ModelSection, "Caption", S(edCaption->text()));
     ini.WriteString(ModelSection, "Description", S(edDescr->text()));
+    ModuleList().Save_ToIni(ini);
     std::string error;
     if (!ini.UpdateFile(&error)) throw std::runtime_error(error);
-    ModuleList().Save_ToFile(ini_name);
   } catch (const std::exception& e) {
     ShowError(std::string("TfrmQuarnelConfig.SaveModell: ") + e.what(), mkError);
   }

@@ -19,15 +19,20 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "bus/base_modul.h"
@@ -40,8 +45,10 @@
 #include "config/window/config_window.h"
 #include "core/ini_file.h"
 #include "core/error_channel.h"
+#include "core/file_handles.h"
 #include "core/gui/qt_dialogs.h"
 #include "core/main_thread.h"
+#include "core/model_folder.h"
 #include "tests/support/card_simulator.h"
 #include "tests/support/modal_user.h"
 #include "tests/support/simulated_cards.h"
@@ -494,6 +501,76 @@ TEST_F(ConfigWindowTest, TheSaveDialogAsksBeforeTheModelTypedWithoutExtensionIsR
   EXPECT_EQ(user.box_texts.size(), 2u);
   EXPECT_EQ(TMemIniFile(folder / "M.INI").ReadString("Modell", "Description", ""), "Neu");
   EXPECT_FALSE(std::filesystem::exists(folder / "M"));
+}
+
+// Counts the writes of the files in a folder, as the kernel's notices of the folder tell them: a
+// file written in place or replaced by a rename.
+class FolderWrites {
+ public:
+  explicit FolderWrites(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (!fd_.Valid() || ::inotify_add_watch(fd_.Get(), folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+      throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
+    }
+  }
+  // The writes of the file named since the last call; the notices are there once the write is.
+  int Of(const std::string& name) {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_.Get(), buffer, sizeof buffer)) > 0;) {
+      for (const char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len > 0 && name == event->name) ++count;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  }
+
+ private:
+  FileDescriptor fd_;
+};
+
+// A save from the save dialog replaces the model file once with its header and its bus sections
+// together, over the model's own file as over a new one: a save ended halfway leaves the old file
+// or the new one, never a new header over the old cards.
+TEST_F(ConfigWindowTest, OneSaveReplacesTheModelFileOnce) {
+  Load(ModelText({{"", {{"TVex02", "$36"}}}}));
+  window->edDescr->setText("Neu");
+  Node(0, 0)->setText(TfrmQuarnelConfig::colHinweis, "Weichen");
+  window->show();
+  const auto installed = InstallQtDialogs();
+  testing::ModalUser user;
+  QWidget* save_button = window->ToolBar1->widgetForAction(window->tbtnSaveToFile);
+  ASSERT_NE(save_button, nullptr);
+  struct Case {
+    const char* what;
+    QString typed;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::string name;
+    std::string version, autor;  // of the root section
+  };
+  const Case cases[] = {
+      {"over its own file", "M", {QMessageBox::Yes}, "M", "Quarnel 1.1", ""},
+      {"under a new name", "N", {}, "N", ModelIniVersion, ModelIniAutor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderWrites writes(folder.Path());
+    user.names = {c.typed};
+    user.answers = c.answers;
+    QTest::mouseClick(save_button, Qt::LeftButton);
+    const std::string file = c.name + ".INI";
+    EXPECT_EQ(writes.Of(file), 1);
+    const TMemIniFile saved(folder / file);
+    EXPECT_EQ(saved.ReadString("", "Version", ""), c.version);
+    EXPECT_EQ(saved.ReadString("", "Autor", ""), c.autor);
+    EXPECT_EQ(saved.ReadString("Modell", "Name", ""), c.name);
+    EXPECT_EQ(saved.ReadString("Modell", "OriginPath", ""), folder.Path());
+    EXPECT_EQ(saved.ReadString("Modell", "Description", ""), "Neu");
+    EXPECT_EQ(saved.ReadString("Modul_0_0", "Hinweis", ""), "Weichen");
+  }
+  EXPECT_TRUE(user.names.empty());
+  EXPECT_TRUE(user.answers.empty());
 }
 
 TEST_F(ConfigWindowTest, AModelReadOnlyInPartIsNeverSavedOverItsOwnFile) {
