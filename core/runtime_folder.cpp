@@ -66,6 +66,8 @@ std::string Problem(const std::string& folder) {
 RuntimeFolderBases::RuntimeFolderBases()
     : Session("/run/user/" + std::to_string(::getuid())), Shared("/tmp") {
   if (const char* base = std::getenv("XDG_RUNTIME_DIR")) Xdg = base;
+  if (const char* base = std::getenv("TRAVON_TEST_SESSION_BASE"); base != nullptr && *base != '\0') Session = base;
+  if (const char* base = std::getenv("TRAVON_TEST_SHARED_BASE"); base != nullptr && *base != '\0') Shared = base;
 }
 
 std::string UserRuntimeFolder(const RuntimeFolderBases& bases) {

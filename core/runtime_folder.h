@@ -14,7 +14,10 @@
 
 namespace travon {
 
-// Where the user's shells keep their runtime folders.
+// Where the user's shells keep their runtime folders. The tests hand in folders of their own for
+// the login session's and the shared base through TRAVON_TEST_SESSION_BASE and
+// TRAVON_TEST_SHARED_BASE, which the programs and simulators they start inherit: they never meet
+// the user's own simulators, nor leave anything in the user's folders.
 struct RuntimeFolderBases {
   RuntimeFolderBases();
   std::string Xdg;      // XDG_RUNTIME_DIR of this process; empty when it is unset

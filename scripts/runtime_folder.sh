@@ -5,9 +5,11 @@
 # /tmp anyone can create a folder of that name first; such a folder is refused with a message on
 # stderr (status 1) that says what is wrong with it and what to do. The programs apply the same
 # rule in the same words (core/runtime_folder.cpp).
+# The tests hand in folders of their own for the login session's base and the shared one
+# (TRAVON_TEST_SESSION_BASE, TRAVON_TEST_SHARED_BASE), as the programs take them.
 travon_runtime_folder() {
   local folder
-  folder=$(travon_runtime_folder_of "${XDG_RUNTIME_DIR:-/tmp}") || return 1
+  folder=$(travon_runtime_folder_of "${XDG_RUNTIME_DIR:-${TRAVON_TEST_SHARED_BASE:-/tmp}}") || return 1
   printf '%s\n' "$folder"
 }
 
@@ -98,7 +100,7 @@ travon_simulator_on() {
 # shared one in /tmp, each name once, whether it exists or not.
 travon_runtime_folders() {
   local base folder seen=" "
-  for base in "${XDG_RUNTIME_DIR:-}" "/run/user/$EUID" /tmp; do
+  for base in "${XDG_RUNTIME_DIR:-}" "${TRAVON_TEST_SESSION_BASE:-/run/user/$EUID}" "${TRAVON_TEST_SHARED_BASE:-/tmp}"; do
     folder=$base/travon-$EUID
     [ -n "$base" ] && [[ $seen != *" $folder "* ]] || continue
     seen+="$folder "

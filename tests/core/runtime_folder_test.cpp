@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +167,82 @@ TEST(RuntimeFolder, TheUsersFoldersAreThoseOfEachKindOfShell) {
   bases.Xdg.clear();
   EXPECT_EQ(UserRuntimeFolder(bases), "/tmp" + name) << "without XDG_RUNTIME_DIR";
   EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/run/user/7" + name, "/tmp" + name}));
+}
+
+// This process's environment with the variables that name the runtime folders' bases as a case
+// has them, for the life of the object; then as it was.
+class RuntimeEnvironment {
+ public:
+  explicit RuntimeEnvironment(const std::vector<std::pair<std::string, std::string>>& set) {
+    for (const char* name : kNames) {
+      const char* value = ::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+    for (const auto& [name, value] : set) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~RuntimeEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  RuntimeEnvironment(const RuntimeEnvironment&) = delete;
+  RuntimeEnvironment& operator=(const RuntimeEnvironment&) = delete;
+
+  static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "TRAVON_TEST_SESSION_BASE", "TRAVON_TEST_SHARED_BASE"};
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The folders the run script looks in for a running simulator (travon_runtime_folders), one a line.
+std::vector<std::string> ScriptFolders(const std::vector<std::pair<std::string, std::string>>& set) {
+  std::string script = "unset";
+  for (const char* name : RuntimeEnvironment::kNames) script += std::string(" ") + name;
+  script += ";";
+  for (const auto& [name, value] : set) script += " export " + name + "='" + value + "';";
+  script += " source '" TRAVON_SOURCE_DIR "/scripts/runtime_folder.sh' && travon_runtime_folders";
+  test::ChildProcess child("/bin/bash", {"-c", script});
+  const std::optional<int> status = child.WaitForEnd(std::chrono::seconds(10));
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return {"the script failed: " + child.Errors()};
+  std::vector<std::string> folders;
+  std::istringstream lines(child.Output());
+  for (std::string line; std::getline(lines, line);) folders.push_back(line);
+  return folders;
+}
+
+// The run script looks for running simulators where the programs do (a second session is refused
+// whichever shell started the simulator on its link): XDG_RUNTIME_DIR's folder, the login
+// session's and the shared one, each name once, in that order; and both take the tests' stand-ins
+// for the last two where they are handed in.
+TEST(RuntimeFolder, TheRunScriptLooksInTheFoldersTheProgramsLookIn) {
+  const std::string uid = std::to_string(::getuid());
+  const std::string name = "/travon-" + uid, session = "/run/user/" + uid;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> folders;
+  };
+  const Case cases[] = {
+      {"a desktop terminal", {{"XDG_RUNTIME_DIR", session}}, {session + name, "/tmp" + name}},
+      {"XDG_RUNTIME_DIR elsewhere", {{"XDG_RUNTIME_DIR", "/x"}}, {"/x" + name, session + name, "/tmp" + name}},
+      {"a shell without XDG_RUNTIME_DIR", {}, {session + name, "/tmp" + name}},
+      {"the tests' stand-ins",
+       {{"XDG_RUNTIME_DIR", "/x"}, {"TRAVON_TEST_SESSION_BASE", "/s"}, {"TRAVON_TEST_SHARED_BASE", "/h"}},
+       {"/x" + name, "/s" + name, "/h" + name}},
+      {"the tests' stand-ins without XDG_RUNTIME_DIR",
+       {{"TRAVON_TEST_SESSION_BASE", "/s"}, {"TRAVON_TEST_SHARED_BASE", "/h"}},
+       {"/s" + name, "/h" + name}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      const RuntimeEnvironment environment(c.environment);
+      EXPECT_EQ(UserRuntimeFolders(RuntimeFolderBases()), c.folders) << "the programs";
+    }
+    EXPECT_EQ(ScriptFolders(c.environment), c.folders) << "the run script";
+  }
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -m 700 "$work/run" "$work/home"
+mkdir -m 700 "$work/run" "$work/home" "$work/session" "$work/shared"
 mkdir "$work/bin"
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home
+# The login session's and the shared runtime folder's bases (/run/user/<uid>, /tmp) too.
+export TRAVON_TEST_SESSION_BASE=$work/session TRAVON_TEST_SHARED_BASE=$work/shared
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
 # copy_program PATH puts a copy of the program at PATH into the test's own bin folder and prints

@@ -6,8 +6,11 @@
 set -uo pipefail
 source "$1/scripts/runtime_folder.sh"
 sim=$2
-export XDG_RUNTIME_DIR
+export XDG_RUNTIME_DIR TRAVON_TEST_SESSION_BASE TRAVON_TEST_SHARED_BASE
 XDG_RUNTIME_DIR=$(mktemp -d)
+# The login session's and the shared runtime folder's bases are the test's own too.
+TRAVON_TEST_SESSION_BASE=$XDG_RUNTIME_DIR/session TRAVON_TEST_SHARED_BASE=$XDG_RUNTIME_DIR/shared
+mkdir -m 700 "$TRAVON_TEST_SESSION_BASE" "$TRAVON_TEST_SHARED_BASE"
 pids=()
 trap 'kill -9 "${pids[@]}" 2>/dev/null; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

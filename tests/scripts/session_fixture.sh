@@ -12,6 +12,10 @@ state=$work/state
 build=$work/build
 mkdir -p "$state" "$build/bin"
 export TRAVON_TEST_STATE=$state
+# The login session's and the shared runtime folder's bases (/run/user/<uid>, /tmp) are the test's
+# own: the sessions, and the simulators they start, never meet the user's.
+mkdir -m 700 "$work/session" "$work/shared"
+export TRAVON_TEST_SESSION_BASE=$work/session TRAVON_TEST_SHARED_BASE=$work/shared
 # The sessions and simulators that may still run; the clean-up ends them.
 running=()
 fixture_cleanup() {

@@ -4,20 +4,14 @@
 # (its run.sh, and its simulator with its link, or its port) and changes nothing: the first
 # session's demo model and log stay byte for byte, and no second simulator starts. The lock holds
 # while the program runs on after run.sh's shell is gone, and in a --port session, where run.sh
-# has become the program. Once the first session has ended, the next one starts.
+# has become the program. Once the first session has ended, the next one starts. A simulator
+# started by hand on a session's link from a shell that sees another runtime folder stops the
+# session too.
 #   bash session_lock_test.sh <source folder> <TravonSim>
 set -uo pipefail
 source "$(dirname "$0")/session_fixture.sh"
 
 uid=$(id -u)
-shared=/tmp/travon-$uid  # the runtime folder without XDG_RUNTIME_DIR
-[ -e "$shared" ] && shared_was_there=1 || shared_was_there=0
-cleanup() {
-  fixture_cleanup
-  # What a second session that was not refused may have made there (only when it was not there).
-  [ "$shared_was_there" = 1 ] || rmdir "$shared" 2>/dev/null
-}
-trap cleanup EXIT
 
 mkdir -m 700 "$work/run1" "$work/run2"
 demo=$(travon_demo_folder "$build/bin" TravonMain)
@@ -111,4 +105,28 @@ end_session "$on_port" port
 start_session next "" TravonMain "$work/adapter"
 program_pid TravonMain >/dev/null || fail "no session starts after the first has ended: $(cat "$work/next.console")"
 end_session "$session_pid" next
+
+# A simulator started by hand on the link a session takes, in a shell that sees another runtime
+# folder than the session's: the session is refused and names it, whichever of the two has
+# XDG_RUNTIME_DIR. expect_by_hand CASE HAND SESSION LINK: the simulator by hand sees HAND as
+# XDG_RUNTIME_DIR ("" for none), the session SESSION, and LINK is the session's link.
+registered_as() { [ "$(travon_simulator_on "$1" "$2")" = "$3" ]; }
+expect_by_hand() {
+  local case=$1 hand_runtime=$2 session_runtime=$3 link=$4
+  local environment=(-u XDG_RUNTIME_DIR) registered=$TRAVON_TEST_SHARED_BASE/travon-$uid
+  [ -z "$hand_runtime" ] || { environment=("XDG_RUNTIME_DIR=$hand_runtime"); registered=$hand_runtime/travon-$uid; }
+  env "${environment[@]}" "$sim" --link "$link" --card Dun01:0x20 </dev/null >"$work/$case-hand.log" 2>&1 &
+  local hand=$!
+  running+=("$hand")
+  wait_for registered_as "$registered" "$link" "$hand" ||
+    fail "$case: the simulator started by hand does not run: $(cat "$work/$case-hand.log")"
+  expect_refused "$case" "$session_runtime" -- "a simulator (TravonSim, pid $hand) runs on $link"
+  kill "$hand"
+  wait "$hand" 2>/dev/null
+}
+# By hand without XDG_RUNTIME_DIR (`su -`; registered in the shared folder), the session in a
+# desktop terminal.
+expect_by_hand by-hand-without "" "$work/run2" "$work/run2/travon-$uid/TravonMain.bus"
+# By hand in a desktop terminal (registered in the login session's folder), the session without.
+expect_by_hand by-hand-desktop "$TRAVON_TEST_SESSION_BASE" "" "$TRAVON_TEST_SHARED_BASE/travon-$uid/TravonMain.bus"
 echo "ok"

@@ -7,14 +7,15 @@ set -uo pipefail
 source "$1/scripts/session.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/travon-refusal-XXXXXX")
 pids=()
-shared=/tmp/travon-$EUID  # the runtime folder of a shell without XDG_RUNTIME_DIR
-made_shared=0
+# The login session's and the shared runtime folder's bases (/run/user/<uid>, /tmp) are the test's
+# own: its simulators never meet the user's.
+mkdir -m 700 "$work/session" "$work/shared"
+export TRAVON_TEST_SESSION_BASE=$work/session TRAVON_TEST_SHARED_BASE=$work/shared
+shared=$work/shared/travon-$EUID  # the runtime folder of a shell without XDG_RUNTIME_DIR
 cleanup() {
   kill -9 "${pids[@]}" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
-  # Made by this test's simulator: it goes with the entry a killed simulator left.
-  [ "$made_shared" = 0 ] || { rm -f "$shared"/*.sim; rmdir "$shared"; } 2>/dev/null
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -60,18 +61,7 @@ said=$(travon_describe_session TravonMain "$work/sim-session")
 expected="another TravonMain session of this build runs (TravonMain, pid $child, started by run.sh, pid $shell, in $work/there), with its simulator (TravonSim, pid 4711) on /run/user/1000/travon-1000/TravonMain.bus"
 [ "$said" = "$expected" ] || fail "run.sh started the program: '$said', not '$expected'"
 # A simulator started by hand in a shell without XDG_RUNTIME_DIR on the link that a session in a
-# desktop terminal (XDG_RUNTIME_DIR set) would take. The tests that use the shared folder take turns.
-exec {turn}>"${TMPDIR:-/tmp}/travon-shared-runtime.lock"
-flock "$turn"
-if [ -e "$shared" ] || [ -L "$shared" ]; then
-  problem=$(travon_runtime_folder_problem "$shared")
-  if [ -n "$problem" ]; then
-    echo "skipped: no simulator without XDG_RUNTIME_DIR here: $shared cannot be used: $problem"
-    exit 77
-  fi
-else
-  made_shared=1
-fi
+# desktop terminal (XDG_RUNTIME_DIR set) would take.
 mkdir -m 700 "$work/desktop"
 link=$(XDG_RUNTIME_DIR=$work/desktop travon_runtime_folder)/TravonMain.bus
 env -u XDG_RUNTIME_DIR "$2" --link "$link" --card Dun01:0x20 </dev/null >"$work/sim.log" 2>&1 &

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +31,8 @@ using namespace std::chrono_literals;
 // registers its link) lies below `runtime_base`, by default below the test program's own
 // XDG_RUNTIME_DIR, where the ports this process opens look for running simulators; a test never
 // touches the user's. Started with NoRuntimeDir, it runs without XDG_RUNTIME_DIR, as from a shell
-// that has none; its runtime folder is then /tmp/travon-<uid>.
+// that has none; its runtime folder is then the shared one, in the test program's stand-in for
+// /tmp (RuntimeFolderBases::Shared).
 class SimProcess {
  public:
   struct NoRuntimeDir {};
@@ -45,7 +45,9 @@ class SimProcess {
                                                                   : own_base_.Path()) {
     Start(args, true, environment);
   }
-  SimProcess(const std::vector<std::string>& args, NoRuntimeDir) : runtime_base_("/tmp") { Start(args, false); }
+  SimProcess(const std::vector<std::string>& args, NoRuntimeDir) : runtime_base_(RuntimeFolderBases().Shared) {
+    Start(args, false);
+  }
   ~SimProcess() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
@@ -151,51 +153,6 @@ class SimProcess {
   int input_ = -1;
   int output_ = -1;
   std::string output_text_;
-};
-
-// /tmp/travon-<uid>, the runtime folder of the simulators started without XDG_RUNTIME_DIR, for the
-// duration of a test. Where it is the user's own it is used as it is and left alone; where it is
-// missing the test's simulators make it, and it is removed again once they have left it empty. The
-// tests that use it take turns (a lock in the folder for temporary files), so that one test's
-// clean-up never removes it under another's simulators.
-class SharedRuntimeFolder {
- public:
-  SharedRuntimeFolder()
-      : path_("/tmp/travon-" + std::to_string(::getuid())),
-        lock_(::open((std::filesystem::temp_directory_path() / "travon-shared-runtime.lock").c_str(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + path_);
-    made_ = !std::filesystem::exists(std::filesystem::symlink_status(path_));
-    if (!made_) problem_ = RuntimeFolderProblem(path_);
-  }
-  ~SharedRuntimeFolder() {
-    if (made_) {
-      // The entries that killed simulators left (nobody holds them) go, then the folder, unless
-      // something else is there.
-      std::error_code ec;
-      for (std::filesystem::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (it->path().extension() == ".sim" && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
-        ::close(fd);
-      }
-      ::rmdir(path_.c_str());
-    }
-    ::close(lock_);
-  }
-  SharedRuntimeFolder(const SharedRuntimeFolder&) = delete;
-  SharedRuntimeFolder& operator=(const SharedRuntimeFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // Why the simulators cannot register there (a folder of that name that is not the user's own);
-  // empty when they can.
-  const std::string& Problem() const { return problem_; }
-
- private:
-  std::string path_;
-  int lock_;
-  bool made_ = false;
-  std::string problem_;
 };
 
 inline const std::string kDemoIni = std::string(TRAVON_SOURCE_DIR) + "/models/Demo/Demo.INI";

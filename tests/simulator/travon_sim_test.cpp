@@ -207,22 +207,26 @@ TEST(TravonSimTest, TheLinkOfARunningSimulatorIsNotTakenOver) {
 
 // One user reaches the machine from shells that see different runtime folders (XDG_RUNTIME_DIR set
 // in one, unset or another in the other). A simulator started on the link of one that runs in
-// another runtime folder is refused, whichever starts first, naming the terminal and the simulator
-// that serves it; the first one's link and registration stay. Once the first has been killed its
-// link leads to nothing and is taken over.
+// another runtime folder is refused, whichever starts first; the first one's link and registration
+// stay. Where the second one looks in the folder the first registered in (the login session's and
+// the shared one are looked in from every shell), it names the simulator whose link it is;
+// otherwise it names the terminal and the simulator that serves it. Once the first has been
+// killed its link leads to nothing and is taken over.
 TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
   test::TempFolder folder, base1, base2;
-  const SharedRuntimeFolder shared;  // the runtime folder without XDG_RUNTIME_DIR
+  const std::string session = RuntimeFolderBases().Session;  // the desktop terminal's XDG_RUNTIME_DIR
   struct Case {
     const char* name;
     std::optional<std::string> first, second;  // the base of each one's runtime folder; none: unset
+    bool registration_seen;                     // the second one looks where the first registered
   };
-  std::vector<Case> cases{{"two runtime folders", base1.Path(), base2.Path()},
-                          {"the other way round", base2.Path(), base1.Path()}};
-  if (shared.Problem().empty()) {
-    cases.push_back({"the first with XDG_RUNTIME_DIR, the second without", base1.Path(), std::nullopt});
-    cases.push_back({"the first without XDG_RUNTIME_DIR, the second with", std::nullopt, base1.Path()});
-  }
+  const Case cases[] = {
+      {"two runtime folders", base1.Path(), base2.Path(), false},
+      {"the other way round", base2.Path(), base1.Path(), false},
+      {"the first with XDG_RUNTIME_DIR, the second without", base1.Path(), std::nullopt, false},
+      {"the first without XDG_RUNTIME_DIR, the second with", std::nullopt, base1.Path(), true},
+      {"the first in the login session's folder, the second without XDG_RUNTIME_DIR", session, std::nullopt, true},
+  };
   const auto start = [](const std::optional<std::string>& base, const std::vector<std::string>& args) {
     return base ? std::make_unique<SimProcess>(args, *base)
                 : std::make_unique<SimProcess>(args, SimProcess::NoRuntimeDir{});
@@ -246,14 +250,13 @@ TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
     {
       const std::unique_ptr<SimProcess> second = start(c.second, {"--link", link, "--card", "Vex02:0x30"});
       EXPECT_EQ(second->WaitForExit(), 1);
-      // Found by the terminal's server, or by the first one's registration where the second
-      // one looks too (the shared folder of a shell without XDG_RUNTIME_DIR).
-      EXPECT_NE(second->WaitForOneOf({"TravonSim: " + link + " leads to " + terminal.string() +
-                                          ", a terminal that TravonSim (pid " + std::to_string(first->Pid()) +
-                                          ") serves; start this one with another --link\n",
-                                      "TravonSim: " + link + " is the link of the simulator that runs as pid " +
-                                          std::to_string(first->Pid()) + "; start this one with another --link\n"}),
-                "")
+      const std::string by_registration = "TravonSim: " + link + " is the link of the simulator that runs as pid " +
+                                          std::to_string(first->Pid()) + "; start this one with another --link\n";
+      const std::string by_terminal = "TravonSim: " + link + " leads to " + terminal.string() +
+                                      ", a terminal that TravonSim (pid " + std::to_string(first->Pid()) +
+                                      ") serves; start this one with another --link\n";
+      EXPECT_EQ(second->WaitForOneOf({by_registration, by_terminal}),
+                c.registration_seen ? by_registration : by_terminal)
           << second->Output();
       EXPECT_TRUE(registered(*second).empty()) << "the refused one registered nothing";
     }
@@ -280,7 +283,6 @@ TEST(TravonSimTest, AServedLinkIsNotTakenOverFromAnotherRuntimeFolder) {
     EXPECT_EQ(next->WaitForExit(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "it took the link and removed it at its end";
   }
-  if (!shared.Problem().empty()) GTEST_SKIP() << "the cases without XDG_RUNTIME_DIR did not run: " << shared.Problem();
 }
 
 // What a program in a shell that sees another runtime folder than the simulator's finds: the port
@@ -333,8 +335,6 @@ TEST(TravonSimTest, ASimulatorWithXdgRuntimeDirServesAProgramWithout) {
 
 // A simulator started in a shell without XDG_RUNTIME_DIR serves a program in a desktop terminal.
 TEST(TravonSimTest, ASimulatorWithoutXdgRuntimeDirServesAProgramWithIt) {
-  const SharedRuntimeFolder shared;
-  if (!shared.Problem().empty()) GTEST_SKIP() << "no simulator without XDG_RUNTIME_DIR here: " << shared.Problem();
   test::TempFolder folder, desktop;
   const std::string link = folder / "travon.bus";
   SimProcess sim({"--link", link, "--card", "Dun01:0x20"}, SimProcess::NoRuntimeDir{});
@@ -342,7 +342,7 @@ TEST(TravonSimTest, ASimulatorWithoutXdgRuntimeDirServesAProgramWithIt) {
   RuntimeFolderBases program;
   program.Xdg = desktop.Path();
   program.Session = folder / "no-session";
-  program.Shared = "/tmp";
+  program.Shared = RuntimeFolderBases().Shared;  // the simulator's
   ExpectServedToAnotherFolder(sim, link, program);
 }
 
