@@ -1,6 +1,6 @@
 # The run script's rule for the runtime folder of the simulator's link: a missing folder is made
-# with mode 0700; one that is a link, another user's (checked when run as root) or writable by
-# others is refused with a message.
+# with mode 0700; one that is a link, another user's (checked when run as root), writable by
+# others, or in a folder that others may write without the sticky bit is refused with a message.
 #   cmake -DSOURCE=<source folder> -DWORK=<empty scratch folder> -P check_runtime_folder.cmake
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -10,6 +10,7 @@ function(check case setup expect_ok)
   set(base ${WORK}/${case})
   set(folder ${base}/travon-${uid})
   file(MAKE_DIRECTORY ${base})
+  execute_process(COMMAND chmod 700 ${base})  # whatever the umask; a case may open it
   if(NOT setup STREQUAL "")
     execute_process(COMMAND bash -c "${setup}" WORKING_DIRECTORY ${base} RESULT_VARIABLE made)
     if(NOT made EQUAL 0)
@@ -42,6 +43,9 @@ check(group_writable "mkdir -m 770 travon-${uid}" FALSE)
 check(sticky_world_writable "mkdir -m 1777 travon-${uid}" FALSE)
 check(a_link "mkdir -m 700 mine && ln -s mine travon-${uid}" FALSE)
 check(a_file "touch travon-${uid}" FALSE)
+check(in_a_world_writable_folder "mkdir -m 700 travon-${uid} && chmod 777 ." FALSE)
+check(made_in_a_world_writable_folder "chmod 777 ." FALSE)
+check(in_a_sticky_world_writable_folder "mkdir -m 700 travon-${uid} && chmod 1777 ." TRUE)
 if(uid STREQUAL "0")
   check(another_users "mkdir -m 700 travon-${uid} && chown 4242 travon-${uid}" FALSE)
 endif()

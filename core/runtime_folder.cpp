@@ -58,6 +58,15 @@ std::string Problem(const std::string& folder) {
   if ((st.st_mode & S_IRWXU) != S_IRWXU) {
     return "you cannot enter it (mode " + Mode(st.st_mode) + "); chmod 700 " + folder + ", or " + kElsewhere;
   }
+  // Whoever may write the folder that holds it may rename it and put another in its place, unless
+  // the sticky bit keeps each entry to its owner.
+  const std::string parent = Parent(folder);
+  struct stat above {};
+  if (::stat(parent.c_str(), &above) == 0 && (above.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+      (above.st_mode & S_ISVTX) == 0) {
+    return "other users can write to " + parent + " (mode " + Mode(above.st_mode) +
+           "), which holds it, and could put another folder in its place; " + kElsewhere;
+  }
   return {};
 }
 

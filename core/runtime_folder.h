@@ -1,8 +1,10 @@
 #pragma once
 // The per-user runtime folder of the programs: ${XDG_RUNTIME_DIR:-/tmp}/travon-<uid>. Running card
 // simulators are registered there, and the port list offers what it finds there, so the folder
-// must be the user's own: a real folder (not a link), owned by the user, writable by nobody else.
-// Under /tmp anyone can create a folder of that name first; such a folder is neither used nor read.
+// must be the user's own: a real folder (not a link), owned by the user, writable by nobody else,
+// in a folder where nobody else can put another in its place (one that others may write needs the
+// sticky bit, as /tmp has). Under /tmp anyone can create a folder of that name first; such a
+// folder is neither used nor read.
 //
 // One user reaches the machine from shells that see different runtime folders: a desktop session
 // sets XDG_RUNTIME_DIR (the login session's /run/user/<uid>), `su -`, cron and some ssh setups

@@ -1,10 +1,11 @@
 # Sourced by run.sh. travon_runtime_folder prints the user's runtime folder
 # ${XDG_RUNTIME_DIR:-/tmp}/travon-<uid>, making it with mode 0700 when it is missing. The card
 # simulator's link lives there and the port lists offer what is registered there, so it must be
-# the user's own: a real folder (not a link), owned by the user, writable by nobody else. Under
-# /tmp anyone can create a folder of that name first; such a folder is refused with a message on
-# stderr (status 1) that says what is wrong with it and what to do. The programs apply the same
-# rule in the same words (core/runtime_folder.cpp).
+# the user's own: a real folder (not a link), owned by the user, writable by nobody else, in a
+# folder where nobody else can put another in its place (one that others may write needs the
+# sticky bit, as /tmp has). Under /tmp anyone can create a folder of that name first; such a folder
+# is refused with a message on stderr (status 1) that says what is wrong with it and what to do.
+# The programs apply the same rule in the same words (core/runtime_folder.cpp).
 # The tests hand in folders of their own for the login session's base and the shared one
 # (TRAVON_TEST_SESSION_BASE, TRAVON_TEST_SHARED_BASE), as the programs take them.
 travon_runtime_folder() {
@@ -68,6 +69,15 @@ travon_runtime_folder_problem() {
     echo "other users can write to it (mode $mode); remove it, or $elsewhere"
   elif (( (8#$mode & 8#700) != 8#700 )); then
     echo "you cannot enter it (mode $mode); chmod 700 $folder, or $elsewhere"
+  else
+    # Whoever may write the folder that holds it may put another in its place, unless the sticky
+    # bit keeps each entry to its owner.
+    local above
+    above=$(stat -L -c '%a' "$parent" 2>/dev/null) || return 0
+    if (( (8#$above & 8#022) && !(8#$above & 8#1000) )); then
+      echo "other users can write to $parent (mode $above), which holds it, and could put another folder in its" \
+        "place; $elsewhere"
+    fi
   fi
 }
 

@@ -88,6 +88,21 @@ TEST(RuntimeFolder, OnlyTheUsersOwnFolderThatNobodyElseWritesIsUsedAndBothSayWhy
        "other users can write to it (mode 1777); remove it, or " + elsewhere},
       {"group-writable 0770", [](const std::string&, const std::string& f) { return Folder(f, 0770); },
        "other users can write to it (mode 770); remove it, or " + elsewhere},
+      {"in a folder others may write (0777): someone else could put another in its place",
+       [](const std::string& b, const std::string& f) { return Folder(f, 0700) && ::chmod(b.c_str(), 0777) == 0; },
+       "other users can write to {P} (mode 777), which holds it, and could put another folder in its place; " +
+           elsewhere},
+      {"in a folder its group may write (0770)",
+       [](const std::string& b, const std::string& f) { return Folder(f, 0700) && ::chmod(b.c_str(), 0770) == 0; },
+       "other users can write to {P} (mode 770), which holds it, and could put another folder in its place; " +
+           elsewhere},
+      {"missing in a folder others may write (0777): made, and then refused",
+       [](const std::string& b, const std::string&) { return ::chmod(b.c_str(), 0777) == 0; },
+       "other users can write to {P} (mode 777), which holds it, and could put another folder in its place; " +
+           elsewhere},
+      {"in a folder others may write with the sticky bit (1777), as /tmp",
+       [](const std::string& b, const std::string& f) { return Folder(f, 0700) && ::chmod(b.c_str(), 01777) == 0; },
+       ""},
       {"a plain file", [](const std::string&, const std::string& f) { return std::ofstream(f).good(); },
        "it is not a folder; remove it, or " + elsewhere},
       {"a link to a folder of the user's",
