@@ -130,7 +130,7 @@ std::string PortNames(const std::string& path) {
 
 }  // namespace
 
-TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
+TerminalUsers::TerminalUsers(const SerialPortFolders& folders, uid_t user) {
   std::istringstream active(ReadEntry(folders.SysTty + "/console/active").value_or(""));
   for (std::string name; active >> name;) {
     const std::optional<std::string> number = ReadEntry(folders.SysTty + "/" + name + "/dev");
@@ -139,7 +139,6 @@ TerminalUsers::TerminalUsers(const SerialPortFolders& folders) {
   }
 
   const pid_t self = ::getpid();
-  const uid_t user = ::getuid();
   const Dir processes(::opendir(folders.Proc.c_str()));
   if (!processes) return;
   while (const dirent* process = ::readdir(processes.get())) {

@@ -19,6 +19,7 @@
 // exclusive open: the advisory lock (flock), and TIOCEXCL on a real serial port.
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -33,7 +34,9 @@ namespace travon {
 class TerminalUsers {
  public:
   // Takes the look at the machine: one pass over the processes, whatever is asked afterwards.
-  explicit TerminalUsers(const SerialPortFolders& folders = {});
+  // `user` is the user whose processes' own pseudo-terminals are not counted: this process's user
+  // (a test names another one to have the processes of its /proc tree taken for another user's).
+  explicit TerminalUsers(const SerialPortFolders& folders = {}, uid_t user = ::getuid());
   virtual ~TerminalUsers() = default;
   TerminalUsers(const TerminalUsers&) = default;
   TerminalUsers& operator=(const TerminalUsers&) = default;

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bus/terminal_users.h"
 #include "tests/support/card_simulator.h"
 #include "tests/support/fake_proc.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/terminal_user.h"
 
 namespace travon::test {
 namespace {
@@ -65,6 +67,30 @@ TEST(PseudoTerminalServerTest, TheLookGoesOnPastProcessesItCannotReadAndNamesThe
   EXPECT_EQ(seventeen->Program, "xterm");
   EXPECT_FALSE(PseudoTerminalServer(pts(8), proc.Path()).has_value());
   EXPECT_FALSE(PseudoTerminalServer(pts(7), folder / "no-proc").has_value());
+}
+
+// A process of the user's that holds the other side of a pseudo-terminal (a card simulator) serves
+// it: the descriptor of the terminal it holds too is no use of it. Another user's simulator is
+// another program that uses the terminal. The look takes the processes of the /proc tree for the
+// user it is given.
+TEST(PseudoTerminalServerTest, OnlyTheUsersOwnServerIsNoUserOfItsTerminal) {
+  TempFolder folder;
+  PseudoTerminal line;
+  const std::string index = line.Name().substr(line.Name().rfind('/') + 1);
+  const FakeProcFolder proc(folder / "proc");
+  proc.AddProcess(4242, "TravonSim", "");
+  proc.AddDescriptor(4242, 3, "/dev/ptmx", "tty-index:\t" + index + "\n");
+  proc.AddDescriptor(4242, 4, line.Name(), "");
+  SerialPortFolders folders{folder / "sys", folder / "dev", {}};
+  folders.Proc = proc.Path();
+  struct stat st {};
+  ASSERT_EQ(::stat(line.Name().c_str(), &st), 0);
+  const uid_t owner = ::getuid();  // the tree's entries are the test's
+  const std::pair<uid_t, std::string> cases[] = {{owner, ""}, {owner + 1, "is in use by TravonSim (pid 4242)"}};
+  for (const auto& [user, use] : cases) {
+    SCOPED_TRACE(user == owner ? "the user's own simulator" : "another user's simulator");
+    EXPECT_EQ(TerminalUsers(folders, user).UseOf(st.st_rdev), use);
+  }
 }
 
 }  // namespace
