@@ -13,3 +13,28 @@ execute_process(COMMAND stat -c %a "${EXPECTED}" OUTPUT_VARIABLE mode OUTPUT_STR
 if(NOT mode STREQUAL "1777")
   message(FATAL_ERROR "${EXPECTED} has mode ${mode}, not 1777")
 endif()
+
+# That mode is the one the file CTest reads gives the folder, not one the folder kept from an
+# earlier run: the file's steps, run once more for a folder of this check's own, make it 1777 where
+# it is missing and where something else made it first with another mode.
+get_filename_component(build "${EXPECTED}" DIRECTORY)
+file(READ "${build}/test_temp_folder_env.cmake" steps)
+string(RANDOM LENGTH 8 name)
+set(scratch "${EXPECTED}/temp-folder-check-${name}")
+file(MAKE_DIRECTORY "${scratch}")
+foreach(case missing made_0755)
+  set(folder "${scratch}/${case}")
+  if(case STREQUAL "made_0755")
+    file(MAKE_DIRECTORY "${folder}")
+    execute_process(COMMAND chmod 755 "${folder}")
+  endif()
+  string(REPLACE "${EXPECTED}" "${folder}" case_steps "${steps}")
+  file(WRITE "${scratch}/${case}.cmake" "${case_steps}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -P "${scratch}/${case}.cmake" RESULT_VARIABLE status)
+  execute_process(COMMAND stat -c %a "${folder}" OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT mode STREQUAL "1777")
+    file(REMOVE_RECURSE "${scratch}")
+    message(FATAL_ERROR "the temporary folder ${case}: mode ${mode} (status ${status}), not 1777")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${scratch}")
