@@ -1,153 +1,49 @@
 #include "core/file_replacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <set>
-#include <sstream>
 
+#include "core/commit_record.h"
 #include "core/error_channel.h"
-#include "core/file_lookup.h"
 #include "core/file_handles.h"
+#include "core/file_lookup.h"
+#include "core/save_target.h"
 
 namespace travon {
 namespace {
 
-constexpr std::string_view kTempMark = ".tmp";
-constexpr std::string_view kRecordMark = ".commit";
-
-std::string FolderPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-std::string NamePart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a save replaces: the path itself, or the file a symbolic link names.
-std::string ReplacedFile(const std::string& path) {
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (resolved) return resolved.get();
-  }
-  return path;
-}
-
-bool SyncFolder(const std::string& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return dir.Valid() && ::fsync(dir.Get()) == 0;
-}
-
 // Puts a file's bytes on the disk; a file the user may not open (its old mode gave the user no
 // access) is synced with the rest of its file system.
 bool SyncFile(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.Valid()) return ::fsync(fd.Get()) == 0;
   if (errno != EACCES) return false;
-  FileDescriptor dir(::open(FolderPart(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return dir.Valid() && ::syncfs(dir.Get()) == 0;
 }
 
-// The start time of a process (clock ticks after boot), 0 when unknown. With the process id it
-// names one process: a later process that gets the same id starts later.
-unsigned long long ProcessStart(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return 0;
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 1));
-  std::string field;
-  // After the command: state is field 3, the start time field 22.
-  for (int i = 3; i <= 22; ++i) {
-    if (!(fields >> field)) return 0;
-  }
-  return std::strtoull(field.c_str(), nullptr, 10);
-}
-
-// What names the files of this process: "<pid>.<start time>".
-std::string OwnTag() {
-  const pid_t pid = ::getpid();
-  return std::to_string(pid) + "." + std::to_string(ProcessStart(pid));
-}
-
-struct Owner {
-  pid_t Pid = 0;
-  unsigned long long Start = 0;  // 0: not in the name (names of earlier versions)
-};
-
-bool Runs(const Owner& owner) {
-  if (::kill(owner.Pid, 0) != 0 && errno == ESRCH) return false;
-  if (owner.Start == 0) return true;
-  const unsigned long long start = ProcessStart(owner.Pid);
-  return start == 0 || start == owner.Start;
-}
-
-// Parses "<digits>" at text[pos...]; advances pos.
-std::optional<unsigned long long> Digits(std::string_view text, std::size_t& pos) {
-  const std::size_t begin = pos;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-  if (pos == begin || pos - begin > 19) return std::nullopt;
-  return std::strtoull(std::string(text.substr(begin, pos - begin)).c_str(), nullptr, 10);
-}
-
-// The owner of a hidden name ".<name><mark><pid>[.<start>]_<n>[<extension>]", if name is one.
-std::optional<Owner> OwnerOf(std::string_view name, std::string_view mark) {
-  if (name.size() < 2 || name[0] != '.') return std::nullopt;
-  const std::size_t at = name.rfind(mark);
-  if (at == std::string_view::npos || at == 0) return std::nullopt;
-  std::size_t pos = at + mark.size();
-  Owner owner;
-  const auto pid = Digits(name, pos);
-  if (!pid || *pid == 0) return std::nullopt;
-  owner.Pid = static_cast<pid_t>(*pid);
-  if (pos < name.size() && name[pos] == '.') {
-    const auto start = Digits(name, ++pos);
-    if (!start) return std::nullopt;
-    owner.Start = *start;
-  }
-  if (pos >= name.size() || name[pos] != '_') return std::nullopt;
-  if (!Digits(name, ++pos)) return std::nullopt;
-  // A staged file ends in its target's extension, which the writers of some files look at.
-  if (pos < name.size() && (name[pos] != '.' || name.find('.', pos + 1) != std::string_view::npos)) return std::nullopt;
-  return owner;
-}
-
-// The staging of an earlier version of the layout editor: ".<model>.saving.<ext>", no owner.
-bool IsUnownedStaging(std::string_view name) {
-  const std::size_t at = name.rfind(".saving.");
-  return name.size() > 1 && name[0] == '.' && at != std::string_view::npos && at > 0 &&
-         at + 8 < name.size() && name.find('.', at + 8) == std::string_view::npos;
-}
-
-// Creates "<folder>/<stem><mark><tag>_<n><suffix>" with a free n; the descriptor, path set.
-int CreateUnique(const std::string& folder, const std::string& stem, std::string_view mark, const std::string& tag,
+// Creates "<folder>/<stem><mark><maker>_<n><suffix>" with a free n; the descriptor, path set.
+int CreateUnique(const std::string& folder, const std::string& stem, std::string_view mark, const SaveMaker& maker,
                  mode_t mode, std::string& path, const std::string& suffix = {}) {
+  const std::string tag = MakerText(maker);
   for (int n = 0; n < 10000; ++n) {
     path = folder + "/" + stem + std::string(mark) + tag + "_" + std::to_string(n) + suffix;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
-// Gives a new file the mode, group and owner of the old one where the process may set them.
-// What cannot be kept does not widen access: without the group no group bits, without the owner
-// the saving user gets no more than the old file gave it.
+// Gives a new file the mode, group and owner of the old one where the process may set them (for a
+// replaced file the save made sure it may). What cannot be kept does not widen access: without the
+// group no group bits, without the owner the saving user gets no more than the old file gave it.
 bool TakeOverAttributes(int fd, const struct stat& old) {
   const bool owner_kept = old.st_uid == ::geteuid() || ::fchown(fd, old.st_uid, static_cast<gid_t>(-1)) == 0;
   struct stat now{};
@@ -162,17 +58,15 @@ bool TakeOverAttributes(int fd, const struct stat& old) {
   return ::fchmod(fd, mode) == 0;
 }
 
-// Creates an empty file for a save of target, beside it, with target's attributes (those of
-// like when given); its name ends in suffix. The descriptor; path set.
-int CreateReplacement(const std::string& target, const std::string& like, std::string& path,
-                      const std::string& suffix = {}) {
-  struct stat old{};
-  const bool has_old = ::stat((like.empty() ? target : like).c_str(), &old) == 0 && S_ISREG(old.st_mode);
+// Creates an empty file for a save of target beside it: with the attributes of like (a replaced
+// file), or private (content that is copied into the target in place). The descriptor; path set.
+int CreateBeside(const std::string& target, const struct stat* like, const SaveMaker& maker, std::string& path,
+                 const std::string& suffix = {}) {
   // Private while it is written when there is an old file whose attributes it takes over.
-  FileDescriptor fd(
-      CreateUnique(FolderPart(target), "." + NamePart(target), kTempMark, OwnTag(), has_old ? 0600 : 0666, path, suffix));
+  FileDescriptor fd(CreateUnique(FolderOf(target), "." + NameOf(target), kTempMark, maker, like ? 0600 : 0666, path,
+                                 suffix));
   if (!fd.Valid()) return -1;
-  if (has_old && !TakeOverAttributes(fd.Get(), old)) {
+  if (like && !TakeOverAttributes(fd.Get(), *like)) {
     const int err = errno;
     fd.Close();
     ::unlink(path.c_str());
@@ -182,33 +76,22 @@ int CreateReplacement(const std::string& target, const std::string& like, std::s
   return fd.Release();
 }
 
-// Renames the staged files a record lists over their targets (those still there; the others were
-// renamed before the process ended) and removes the record. Empty, or why not.
-std::string FinishRecord(const std::string& record) {
-  std::string bytes, error;
-  if (!ReadWholeFile(record, bytes, &error)) return error;
-  std::vector<std::string> fields;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t end = bytes.find('\0', pos);
-    if (end == std::string::npos) break;
-    fields.push_back(bytes.substr(pos, end - pos));
-    pos = end + 1;
+// True when path names a file that this process staged and has not committed.
+bool IsOwnStagedFile(const std::string& path) {
+  const auto name = ParseSaveName(NameOf(path), kTempMark);
+  if (!name || name->Suffix.empty() || !(name->Maker == ThisProcess())) return false;
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || ::geteuid() == 0);
+}
+
+// Writes the file this process staged: it is new and the save's own.
+bool WriteStagedFile(const std::string& path, const std::function<bool(int fd)>& write, std::string* error) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid() || !write(fd.Get()) || fd.Close() != 0) {
+    SetError(error, ErrnoText("Fehler beim Schreiben von", path, errno));
+    return false;
   }
-  const std::string damaged = "Unbekannter Inhalt in \"" + record + "\"";
-  if (fields.size() % 2 != 0) return damaged;
-  for (std::size_t i = 0; i < fields.size(); i += 2) {
-    if (!OwnerOf(NamePart(fields[i]), kTempMark) || fields[i + 1].empty()) return damaged;
-  }
-  std::set<std::string> folders;
-  for (std::size_t i = 0; i < fields.size(); i += 2) {
-    struct stat st{};
-    if (::lstat(fields[i].c_str(), &st) != 0) continue;
-    if (::rename(fields[i].c_str(), fields[i + 1].c_str()) != 0) return ErrnoText("Fehler beim Ersetzen von", fields[i + 1], errno);
-    folders.insert(FolderPart(fields[i + 1]));
-  }
-  for (const std::string& folder : folders) SyncFolder(folder);
-  if (::unlink(record.c_str()) != 0 && errno != ENOENT) return ErrnoText("Fehler beim Löschen von", record, errno);
-  return {};
+  return true;
 }
 
 }  // namespace
@@ -219,14 +102,30 @@ bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd)>&
     SetError(error, "Kein Dateiname angegeben");
     return false;
   }
-  const std::string target = ReplacedFile(path);
-  const std::string folder = FolderPart(target);
+  if (IsOwnStagedFile(path)) return WriteStagedFile(path, write, error);
+  const ModelLock lock(FolderOf(path));
+  if (lock.Get() == ModelLock::State::Busy) {
+    SetError(error, "\"" + path + "\" wird nicht gespeichert: " + lock.Why());
+    return false;
+  }
+  const auto target = ResolveSaveTarget(path, error);
+  if (!target) return false;
+  const std::string folder = FolderOf(target->File);
   // What a process that no longer runs left here goes first (its finished save included).
-  RecoverInterruptedSaves(folder);
-  if (FolderPart(path) != folder) RecoverInterruptedSaves(FolderPart(path));
+  RecoverInterruptedSaves(FolderOf(path));
+  if (FolderOf(path) != folder) RecoverInterruptedSaves(folder);
 
+  struct stat like = target->Old;
+  if (!attributes_from.empty()) {
+    struct stat from{};
+    if (::stat(attributes_from.c_str(), &from) == 0 && S_ISREG(from.st_mode)) like = from;
+  }
+  const bool has_like = target->Exists || !attributes_from.empty();
   std::string temp;
-  FileDescriptor fd(CreateReplacement(target, attributes_from, temp));
+  // Content overwritten in place is first written where nobody sees it: a failed write changes nothing.
+  FileDescriptor fd(target->InPlace ? ::memfd_create("travon-save", MFD_CLOEXEC)
+                                    : CreateBeside(target->File, has_like && like.st_mode ? &like : nullptr,
+                                                   ThisProcess(), temp));
   if (!fd.Valid()) {
     SetError(error, ErrnoText("Fehler beim Schreiben von", path, errno));
     return false;
@@ -234,7 +133,7 @@ bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd)>&
   const auto fail = [&](const char* what) {
     const int err = errno;
     fd.Close();
-    ::unlink(temp.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
     SetError(error, ErrnoText(what, path, err));
     return false;
   };
@@ -243,13 +142,17 @@ bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd)>&
     written = write(fd.Get());
   } catch (...) {
     fd.Close();
-    ::unlink(temp.c_str());  // nothing of a failed write stays beside the target
+    if (!temp.empty()) ::unlink(temp.c_str());  // nothing of a failed write stays beside the target
     throw;
   }
   if (!written) return fail("Fehler beim Schreiben von");
+  if (target->InPlace) {
+    if (!OverwriteInPlace(target->File, fd.Get())) return fail("Fehler beim Schreiben von");
+    return true;
+  }
   if (::fsync(fd.Get()) != 0) return fail("Fehler beim Schreiben von");
   if (fd.Close() != 0) return fail("Fehler beim Schreiben von");
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("Fehler beim Ersetzen von");
+  if (::rename(temp.c_str(), target->File.c_str()) != 0) return fail("Fehler beim Ersetzen von");
   SyncFolder(folder);
   return true;
 }
@@ -259,54 +162,12 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* e
   return ReplaceFileWith(path, [bytes](int fd) { return WriteAllToDescriptor(fd, bytes); }, error, attributes_from);
 }
 
-std::string RecoverInterruptedSaves(const std::string& folder) {
-  std::vector<std::string> records, leftovers;
-  {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return {};
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string_view name = entry->d_name;
-      if (const auto owner = OwnerOf(name, kRecordMark); owner) {
-        if (!Runs(*owner)) records.push_back(folder + "/" + std::string(name));
-      } else if (const auto temp_owner = OwnerOf(name, kTempMark)) {
-        if (!Runs(*temp_owner)) leftovers.push_back(folder + "/" + std::string(name));
-      } else if (IsUnownedStaging(name)) {
-        leftovers.push_back(folder + "/" + std::string(name));
-      }
-    }
-  }
-  if (records.empty() && leftovers.empty()) return {};
-  if (::access(folder.c_str(), W_OK) != 0) {
-    return ErrnoText("Reste einer unterbrochenen Speicherung bleiben in", folder, errno);
-  }
-  // The records first: the files they list are renamed, not removed.
-  std::sort(records.begin(), records.end());
-  std::string report;
-  for (const std::string& record : records) {
-    const std::string problem = FinishRecord(record);
-    if (!problem.empty()) report += (report.empty() ? "" : "\n") + problem;
-  }
-  // A record that could not be finished keeps its files for the next attempt.
-  if (!report.empty()) return report;
-  for (const std::string& leftover : leftovers) {
-    if (::unlink(leftover.c_str()) != 0 && errno != ENOENT) {
-      report += (report.empty() ? "" : "\n") + ErrnoText("Fehler beim Löschen von", leftover, errno);
-    }
-  }
-  SyncFolder(folder);
-  return report;
-}
-
-void RecoverModelFolder(const std::string& model_file) {
-  const std::string report = RecoverInterruptedSaves(FolderPart(model_file));
-  if (!report.empty()) ShowError(report, mkWarning);
-}
-
-StagedSave::StagedSave(const std::string& main_file) : folder_(FolderPart(main_file)) {
-  const std::string name = NamePart(main_file);
+StagedSave::StagedSave(const std::string& main_file)
+    : folder_(FolderOf(main_file)), lock_(folder_), maker_(ThisProcess()) {
+  const std::string name = NameOf(main_file);
   const std::size_t dot = name.rfind('.');
-  base_ = "." + (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
-  RecoverInterruptedSaves(folder_);
+  base_ = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  if (lock_.Get() != ModelLock::State::Busy) RecoverInterruptedSaves(folder_);
 }
 
 StagedSave::~StagedSave() {
@@ -314,16 +175,33 @@ StagedSave::~StagedSave() {
 }
 
 std::string StagedSave::Stage(const std::string& path, std::string* error) {
-  const std::string target = ReplacedFile(path);
-  const std::string name = NamePart(target);
-  const std::size_t dot = name.rfind('.');
+  if (lock_.Get() == ModelLock::State::Busy) {
+    SetError(error, lock_.Why());
+    return {};
+  }
+  if (FolderOf(path) != folder_) {
+    SetError(error, "\"" + path + "\" liegt nicht im Ordner des Modells \"" + folder_ + "\"");
+    return {};
+  }
+  const auto target = ResolveSaveTarget(path, error);
+  if (!target) return {};
+  if (target->Exists && !target->InPlace && FolderOf(target->File) != folder_) {
+    // A save through a link: what an ended save left beside the file it names goes first.
+    RecoverInterruptedSaves(FolderOf(target->File));
+  }
   std::string staged;
-  FileDescriptor fd(CreateReplacement(target, {}, staged, dot == std::string::npos || dot == 0 ? "" : name.substr(dot)));
+  FileDescriptor fd(CreateBeside(target->File, target->Exists && !target->InPlace ? &target->Old : nullptr, maker_,
+                                 staged, ExtensionOf(path)));
   if (!fd.Valid()) {
     SetError(error, ErrnoText("Fehler beim Schreiben von", path, errno));
     return {};
   }
-  entries_.push_back({staged, target});
+  if (target->InPlace && ::fchmod(fd.Get(), 0600) != 0) {
+    SetError(error, ErrnoText("Fehler beim Schreiben von", path, errno));
+    ::unlink(staged.c_str());
+    return {};
+  }
+  entries_.push_back({staged, target->File, NameOf(path), target->InPlace});
   return staged;
 }
 
@@ -341,58 +219,68 @@ bool StagedSave::Commit(std::string& failed, std::string& error, const Hook& hoo
   if (entries_.empty()) return true;
   // Every staged file is on the disk before the record says they are complete.
   std::set<std::string> folders;
-  std::string record;
+  std::vector<RecordEntry> record;
   for (const Entry& e : entries_) {
     if (!SyncFile(e.Staged)) return fail(e.Target, "Fehler beim Schreiben");
-    folders.insert(FolderPart(e.Target));
-    record += e.Staged + '\0' + e.Target + '\0';
+    folders.insert(FolderOf(e.Target));
+    record.push_back({e.InPlace, NameOf(e.Staged), e.Name});
   }
   for (const std::string& folder : folders) SyncFolder(folder);
   if (hook) hook(Point::Staged, 0);
 
   // The commit point: the record appears whole under its name, or not at all.
-  const std::string tag = OwnTag();
-  std::string record_temp;
+  std::string draft;
   {
-    FileDescriptor fd(CreateUnique(folder_, base_, kTempMark, tag, 0600, record_temp));
+    FileDescriptor fd(CreateUnique(folder_, "." + base_, kRecordMark, maker_, 0600, draft, std::string(kRecordDraft)));
     if (!fd.Valid()) return fail(folder_, "Fehler beim Schreiben");
-    if (!WriteAllToDescriptor(fd.Get(), record) || ::fsync(fd.Get()) != 0 || fd.Close() != 0) {
+    if (!WriteAllToDescriptor(fd.Get(), EncodeRecord(record)) || ::fsync(fd.Get()) != 0 || fd.Close() != 0) {
       const int err = errno;
-      ::unlink(record_temp.c_str());
+      ::unlink(draft.c_str());
       errno = err;
       return fail(folder_, "Fehler beim Schreiben");
     }
   }
-  const std::string record_file =
-      folder_ + "/" + base_ + std::string(kRecordMark) + record_temp.substr(record_temp.rfind(kTempMark) + kTempMark.size());
-  if (::rename(record_temp.c_str(), record_file.c_str()) != 0) {
+  const std::string record_file = draft.substr(0, draft.size() - kRecordDraft.size());
+  if (::rename(draft.c_str(), record_file.c_str()) != 0) {
     const int err = errno;
-    ::unlink(record_temp.c_str());
+    ::unlink(draft.c_str());
     errno = err;
     return fail(folder_, "Fehler beim Schreiben");
   }
   SyncFolder(folder_);
   if (hook) hook(Point::Recorded, 0);
 
-  // Past the commit point every file is renamed, also when one of them fails.
+  // Past the commit point every file is replaced, also when one of them fails.
   std::size_t renamed = 0;
   bool all_renamed = true;
   for (const Entry& e : entries_) {
-    if (::rename(e.Staged.c_str(), e.Target.c_str()) != 0) {
+    bool done = false;
+    if (e.InPlace) {
+      FileDescriptor staged(::open(e.Staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      done = staged.Valid() && OverwriteInPlace(e.Target, staged.Get());
+    } else {
+      done = ::rename(e.Staged.c_str(), e.Target.c_str()) == 0;
+    }
+    if (!done) {
       if (all_renamed) {
         all_renamed = false;
         failed = e.Target;
         error = std::strerror(errno);
       }
-      ::unlink(e.Staged.c_str());
-      continue;
+      continue;  // the record stays: the next open tries again
     }
+    if (e.InPlace) ::unlink(e.Staged.c_str());
     if (hook) hook(Point::Renamed, ++renamed);
   }
-  entries_.clear();
   for (const std::string& folder : folders) SyncFolder(folder);
-  ::unlink(record_file.c_str());
-  SyncFolder(folder_);
+  if (all_renamed) {
+    entries_.clear();
+    ::unlink(record_file.c_str());
+    SyncFolder(folder_);
+  } else {
+    // What is not done stays staged under the record, for the next open to finish.
+    entries_.clear();
+  }
   return all_renamed;
 }
 

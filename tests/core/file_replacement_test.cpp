@@ -19,32 +19,16 @@
 #include <gtest/gtest.h>
 
 #include "core/file_lookup.h"
+#include "tests/core/save_fixture.h"
 #include "tests/support/error_log.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace travon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A group and a user no account of the machine has: root may give files to them.
-constexpr gid_t kOtherGroup = 4242;
-constexpr uid_t kUser = 5555;
-
-struct stat StatOf(const std::string& path) {
-  struct stat st{};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
-
-// The names in a folder, sorted.
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
+using namespace travon::test;
 
 // A group other than the effective one the test may give its files: any as root, else one of
 // the user's supplementary groups; none when the user has no other group.
@@ -77,44 +61,6 @@ bool Save(Kind kind, const std::string& path, const std::string& bytes) {
   const bool saved = save.Commit(failed, error);
   EXPECT_TRUE(saved) << failed << ": " << error;
   return saved;
-}
-
-// Runs work in a child process as kUser with the given supplementary groups (the test runs as
-// root); the child's exit code.
-int AsUser(const std::vector<gid_t>& groups, const std::function<int()>& work) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(126);
-    ::_exit(work());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Ends the child the moment it is called: what the machine sees when a save is killed.
-[[noreturn]] void KillSelf() {
-  ::kill(::getpid(), SIGKILL);
-  ::_exit(99);
-}
-
-// The start time of a process as the temporary names carry it.
-std::string StartOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 1));
-  std::string field;
-  for (int i = 3; i <= 22; ++i) fields >> field;
-  return field;
-}
-
-// A process id that no process has any more.
-pid_t DeadPid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
 }
 
 TEST(FileReplacement, KeepsTheModeOfTheReplacedFileAndANewFileFollowsTheUmask) {
@@ -200,49 +146,77 @@ TEST(FileReplacement, AFileMadeFromAnotherTakesThatFilesModeAndGroup) {
   }
 }
 
-// As a user who may not keep the old file's group or owner: the new file gives nobody access the
-// old one did not give.
-TEST(FileReplacement, WhatCannotBeKeptGivesNobodyMoreAccess) {
+// Whoever could read or write a file before a save still can afterwards, and the saving user can
+// still write it: a file whose owner or group the user cannot give a new file is overwritten in
+// place, a file the user may not write is not saved at all.
+TEST(FileReplacement, NobodyLosesAccessAndAFileTheUserMayNotWriteStaysAsItWas) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user over files of other owners and groups";
+  enum class How { Replaced, InPlace, Refused };
   struct Case {
     uid_t owner;
     gid_t group;
     std::vector<gid_t> member_of;
-    mode_t before;
-    uid_t owner_after;
-    gid_t group_after;
-    mode_t after;
+    mode_t mode;
+    How how;
   };
   const Case cases[] = {
-      // The user's own file in a group it is not in: no group bits.
-      {kUser, kOtherGroup, {}, 0640, kUser, kUser, 0600},
-      {kUser, kOtherGroup, {}, 0664, kUser, kUser, 0604},
-      {kUser, kOtherGroup, {}, 02660, kUser, kUser, 0600},
+      // The user's own file in a group it is not in: the group keeps its access.
+      {kUser, kOtherGroup, {}, 0640, How::InPlace},
+      {kUser, kOtherGroup, {}, 0664, How::InPlace},
+      {kUser, kOtherGroup, {}, 02660, How::InPlace},
+      {kUser, kOtherGroup, {}, 0604, How::InPlace},
       // A group the user is in stays.
-      {kUser, kOtherGroup, {kOtherGroup}, 0640, kUser, kOtherGroup, 0640},
-      // Another owner's file: the user owns the new one, with the access it had through the group
-      // or as anyone.
-      {0, kUser, {}, 0664, kUser, kUser, 0664},
-      {0, kUser, {}, 0640, kUser, kUser, 0440},
-      {0, kOtherGroup, {}, 0604, kUser, kUser, 0404},
-      {0, kOtherGroup, {}, 0640, kUser, kUser, 0000},
+      {kUser, kOtherGroup, {kOtherGroup}, 0640, How::Replaced},
+      // Another owner's file the user may write: it stays that owner's.
+      {0, kUser, {}, 0664, How::InPlace},
+      {0, kOtherGroup, {kOtherGroup}, 0660, How::InPlace},
+      {0, kOtherGroup, {}, 0646, How::InPlace},
+      // One the user may not write is not saved.
+      {0, kUser, {}, 0640, How::Refused},
+      {0, kOtherGroup, {}, 0604, How::Refused},
+      {0, kOtherGroup, {}, 0600, How::Refused},
+      {kUser, kUser, {}, 0444, How::Refused},
   };
+  OtherUserFolder base(kUser, kUser);
+  if (!base.Problem().empty()) GTEST_SKIP() << base.Problem();
   for (Kind kind : {Kind::Single, Kind::Staged}) {
     for (const Case& c : cases) {
-      test::TempFolder dir;
-      ASSERT_EQ(::chown(dir.Path().c_str(), kUser, kUser), 0);
-      const std::string file = dir / "Demo.GA2";
-      dir.Write("Demo.GA2", "old");
+      const std::string folder = base / "model";
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      ASSERT_EQ(::chown(folder.c_str(), kUser, kUser), 0);
+      const std::string file = folder + "/Demo.GA2";
+      std::ofstream(file) << "old";
       ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
-      ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+      ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+      const struct stat before = StatOf(file);
       const std::string label = std::string(Name(kind)) + " " + std::to_string(c.owner) + ":" +
-                                std::to_string(c.group) + " " + (std::ostringstream() << std::oct << c.before).str();
-      ASSERT_EQ(AsUser(c.member_of, [&] { return Save(kind, file, "new") ? 0 : 1; }), 0) << label;
-      const struct stat st = StatOf(file);
-      EXPECT_EQ(st.st_uid, c.owner_after) << label;
-      EXPECT_EQ(st.st_gid, c.group_after) << label;
-      EXPECT_EQ(st.st_mode & 07777, c.after) << label;
-      EXPECT_EQ(dir.Read("Demo.GA2"), "new") << label;
+                                std::to_string(c.group) + " " + (std::ostringstream() << std::oct << c.mode).str();
+      const int saved = AsUser(c.member_of, [&] {
+        std::string error;
+        if (kind == Kind::Single) return ReplaceFile(file, "new", &error) ? 0 : 1;
+        StagedSave save(file);
+        const std::string staged = save.Stage(file, &error);
+        if (staged.empty()) return error.find(" gehört ") != std::string::npos ? 2 : 3;
+        std::string failed;
+        return WriteFileAtomically(staged, "new") && save.Commit(failed, error) ? 0 : 4;
+      });
+      const struct stat after = StatOf(file);
+      EXPECT_EQ(after.st_uid, before.st_uid) << label;
+      EXPECT_EQ(after.st_gid, before.st_gid) << label;
+      // The kernel drops the set-group-ID bit of a data file that someone but its owner writes.
+      EXPECT_EQ(after.st_mode & ~S_ISGID, before.st_mode & ~S_ISGID) << label;
+      std::ifstream in(file);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      if (c.how == How::Refused) {
+        EXPECT_NE(saved, 0) << label;
+        EXPECT_EQ(bytes, "old") << label;
+      } else {
+        EXPECT_EQ(saved, 0) << label;
+        EXPECT_EQ(bytes, "new") << label;
+        EXPECT_EQ(after.st_ino == before.st_ino, c.how == How::InPlace) << label << ": replaced or in place";
+      }
+      EXPECT_EQ(Names(folder), std::set<std::string>{"Demo.GA2"}) << label;
     }
   }
 }
@@ -329,14 +303,18 @@ TEST_F(InterruptedSave, TheNextOpenOrSaveFindsOneSavesFilesAndNoLeftovers) {
     std::size_t count;
     bool writing;
     const char* expected;
+    const char* said;  // what the open says it did
   };
+  const std::string undone = "wurde zurückgenommen: Demo.GA1, Demo.GLM, Demo.INI, Demo.bmp sind wie vor ihr.";
+  const std::string finished = "Die unterbrochene Speicherung des Modells \"Demo\" in \"" + dir_.Path() +
+                               "\" wurde abgeschlossen.";
   const Case cases[] = {
-      {"while writing a file", std::nullopt, 0, true, "old"},
-      {"all written, before the record", P::Staged, 0, false, "old"},
-      {"after the record", P::Recorded, 0, false, "new"},
-      {"after the first rename", P::Renamed, 1, false, "new"},
-      {"after the third rename", P::Renamed, 3, false, "new"},
-      {"not killed", std::nullopt, 0, false, "new"},
+      {"while writing a file", std::nullopt, 0, true, "old", "zurückgenommen: Demo.GLM, Demo.bmp sind wie vor ihr."},
+      {"all written, before the record", P::Staged, 0, false, "old", undone.c_str()},
+      {"after the record", P::Recorded, 0, false, "new", finished.c_str()},
+      {"after the first rename", P::Renamed, 1, false, "new", finished.c_str()},
+      {"after the third rename", P::Renamed, 3, false, "new", finished.c_str()},
+      {"not killed", std::nullopt, 0, false, "new", nullptr},
   };
   const std::set<std::string> model{"Demo.GLM", "Demo.bmp", "Demo.GA1", "Demo.INI"};
   for (const bool by_open : {true, false}) {
@@ -356,61 +334,89 @@ TEST_F(InterruptedSave, TheNextOpenOrSaveFindsOneSavesFilesAndNoLeftovers) {
         fs::remove(dir_ / "Demo.GA2");
       }
       EXPECT_EQ(Model(), c.expected) << label;
-      EXPECT_TRUE(errors.entries.empty()) << label << ": " << errors.entries.front().text;
+      if (by_open && c.said) {
+        ASSERT_EQ(errors.entries.size(), 1u) << label;
+        EXPECT_NE(errors.entries[0].text.find(c.said), std::string::npos) << label << ": " << errors.entries[0].text;
+        EXPECT_EQ(errors.entries[0].kind, mkInformation) << label;
+      } else {
+        EXPECT_TRUE(errors.entries.empty()) << label << ": " << errors.entries.front().text;
+      }
     }
   }
 }
 
-TEST(Leftovers, ThoseOfAProcessThatNoLongerRunsGoWithTheNextSaveThoseOfARunningOneStay) {
+TEST(Leftovers, OnlyThoseOfTheModelsFilesMadeByAnEndedProcessOfThisMachineGo) {
   test::TempFolder dir;
   dir.Write("Demo.INI", "old");
   dir.Write("Demo.GLM", "old diagram");
-  const std::string dead = std::to_string(DeadPid());
-  const std::string me = std::to_string(::getpid());
-  const std::string own = me + "." + StartOf(::getpid());
+  dir.Write("Fahrt1.txt", "timetable");
+  const SaveMaker dead = DeadMaker();
+  const SaveMaker me = ThisProcess();
+  const SaveMaker reused{me.Pid, me.Start + 1, me.Machine};  // an earlier process with this id
+  const SaveMaker elsewhere{dead.Pid, dead.Start, "0badf00d"};  // a save on another machine or in a container
   const std::set<std::string> gone{
-      ".Demo.INI.tmp" + dead + "_6",                        // the single-file save of an earlier version
-      ".Demo.GLM.tmp" + dead + ".12345_0",                  // a staged file
-      "..Demo.saving.bmp.tmp" + dead + "_1",                // an earlier version's staging, written
-      ".Demo.saving.GLM",                                   // and renamed to its staged name
-      ".Demo.GA1.tmp" + me + "." + StartOf(::getpid()) + "1_0",  // an earlier process with this id
+      SaveFileName("Demo.INI", kTempMark, dead, 6),           // a single-file save
+      SaveFileName("Demo.GLM", kTempMark, dead, 0, ".GLM"),   // a staged file
+      SaveFileName("Fahrt1.txt", kTempMark, dead, 1),         // a timetable's save
+      SaveFileName("Demo", kRecordMark, dead, 2, ".new"),     // a record being written
+      SaveFileName("Demo.GA1", kTempMark, reused, 0, ".GA1"),
   };
   const std::set<std::string> kept{
-      ".Demo.INI.tmp" + own + "_0",  // this process's, being written
-      ".Demo.INI.tmp" + me + "_3",
-      ".Demo.GLM.tmp" + own + "_7",  // and a commit of it in progress
-      ".Demo.commit" + own + "_2",
+      SaveFileName("Demo.INI", kTempMark, me, 0),             // this process's, being written
+      SaveFileName("Demo.GLM", kTempMark, me, 7, ".GLM"),     // and a commit of it in progress
+      SaveFileName("Demo", kRecordMark, me, 2),
+      SaveFileName("Demo.GLM", kTempMark, elsewhere, 0, ".GLM"),
+      SaveFileName("Brief.odt", kTempMark, dead, 0),          // no file of a model
+      SaveFileName("Demo.GLM", kTempMark, dead, 0, ".txt"),   // not what a save of Demo.GLM makes
+      // The user's own files, whatever their names look like.
+      ".Mein.saving.txt", ".Gleisplan.tmp4242_0.png", ".Fahrplan.tmp77777.5_1", ".Bericht.saving.odt",
+      ".Demo.INI.tmp" + std::to_string(dead.Pid) + "_6", ".q.commit9999999_5",
   };
   for (const std::string& name : gone) dir.Write(name, "x");
   for (const std::string& name : kept) dir.Write(name, "x");
-  dir.Write(".Demo.commit" + own + "_2", dir / (".Demo.GLM.tmp" + own + "_7") + '\0' + dir / "Demo.GLM" + '\0');
+  fs::create_directory(dir / SaveFileName("Demo.GA2", kTempMark, dead, 0, ".GA2"));  // not a file
+  fs::create_symlink("Demo.GLM", dir / SaveFileName("Demo.GA3", kTempMark, dead, 0, ".GA3"));
 
-  std::string error;
-  ASSERT_TRUE(ReplaceFile(dir / "Demo.INI", "new", &error)) << error;
-  std::set<std::string> expected = kept;
-  expected.insert({"Demo.INI", "Demo.GLM"});
-  EXPECT_EQ(Names(dir.Path()), expected);
-  EXPECT_EQ(dir.Read("Demo.GLM"), "old diagram");  // a running process's commit is not done for it
+  for (const bool by_open : {false, true}) {
+    for (const std::string& name : gone) dir.Write(name, "x");
+    std::string error;
+    test::ErrorLog errors;
+    if (by_open) {
+      RecoverModelFolder(dir / "Demo.INI");
+    } else {
+      ASSERT_TRUE(ReplaceFile(dir / "Demo.INI", "new", &error)) << error;
+    }
+    std::set<std::string> expected = kept;
+    expected.insert({"Demo.INI", "Demo.GLM", "Fahrt1.txt", SaveFileName("Demo.GA2", kTempMark, dead, 0, ".GA2"),
+                     SaveFileName("Demo.GA3", kTempMark, dead, 0, ".GA3")});
+    EXPECT_EQ(Names(dir.Path()), expected) << (by_open ? "opened" : "saved");
+    EXPECT_EQ(dir.Read("Demo.GLM"), "old diagram");  // a running process's commit is not done for it
+  }
 }
 
 TEST(Leftovers, AFolderTheUserCannotWriteOpensWithAMessage) {
-  test::TempFolder dir;
-  dir.Write("Demo.INI", "old");
-  const std::string leftover = ".Demo.INI.tmp" + std::to_string(DeadPid()) + "_6";
-  dir.Write(leftover, "x");
-  ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  OtherUserFolder base(kUser, kUser);
+  if (!base.Problem().empty()) GTEST_SKIP() << base.Problem();
+  const std::string dir = base / "model";
+  fs::create_directory(dir);
+  std::ofstream(dir + "/Demo.INI") << "old";
+  const std::string leftover = dir + "/" + SaveFileName("Demo.INI", kTempMark, DeadMaker(), 6);
+  std::ofstream(leftover) << "x";
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(leftover.c_str(), kUser, kUser), 0);  // the user's own leftover, in root's folder
+  }
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
   const auto open = [&] {
     test::ErrorLog errors;
-    RecoverModelFolder(dir / "Demo.INI");
+    RecoverModelFolder(dir + "/Demo.INI");
     if (errors.entries.size() != 1) return 1;
     std::fprintf(stderr, "%s\n", errors.entries[0].text.c_str());
-    return errors.entries[0].text.starts_with("Reste einer unterbrochenen Speicherung bleiben in \"" + dir.Path()) ? 0
-                                                                                                                 : 2;
+    return errors.entries[0].text.starts_with("Reste einer unterbrochenen Speicherung bleiben in \"" + dir) ? 0 : 2;
   };
   // Root writes any folder: the open is then another user's.
   EXPECT_EQ(::geteuid() == 0 ? AsUser({}, open) : open(), 0);
-  EXPECT_TRUE(fs::exists(dir / leftover));
-  ::chmod(dir.Path().c_str(), 0755);
+  EXPECT_TRUE(fs::exists(leftover));
+  ::chmod(dir.c_str(), 0755);
 }
 
 }  // namespace
