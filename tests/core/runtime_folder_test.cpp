@@ -184,6 +184,13 @@ TEST(RuntimeFolder, TheUsersFoldersAreThoseOfEachKindOfShell) {
   EXPECT_EQ(UserRuntimeFolders(bases), (std::vector<std::string>{"/run/user/7" + name, "/tmp" + name}));
 }
 
+// A test's simulators register, and its programs look, in runtime folders of the test's own,
+// never in the user's: all of them lie in the folder for temporary files.
+TEST(RuntimeFolder, ATestsRuntimeFoldersAreItsOwn) {
+  const std::string temp = std::filesystem::temp_directory_path().string() + "/";
+  for (const std::string& folder : UserRuntimeFolders()) EXPECT_EQ(folder.rfind(temp, 0), 0u) << folder;
+}
+
 // This process's environment with the variables that name the runtime folders' bases as a case
 // has them, for the life of the object; then as it was.
 class RuntimeEnvironment {

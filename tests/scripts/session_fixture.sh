@@ -57,6 +57,10 @@ PROGRAM
 done
 
 source "$source_dir/scripts/session.sh"
+# Every runtime folder a session looks in is the test's own.
+while IFS= read -r folder; do
+  [[ $folder == "$work/"* ]] || fail "a session would look in $folder"
+done < <(unset XDG_RUNTIME_DIR; travon_runtime_folders)
 
 # start_session NAME RUNTIME PROGRAM [PORT] runs a session of PROGRAM as run.sh does, in the
 # background, seeing RUNTIME as XDG_RUNTIME_DIR ("" for none); its terminal output goes to
