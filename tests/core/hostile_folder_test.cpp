@@ -272,8 +272,9 @@ TEST_F(ReceivedFolder, ASaveInAnotherNamespaceIsLeftToFinish) {
   char c = 0;
   const bool saving = ::read(recorded[0], &c, 1) == 1;
   if (saving) {
-    ErrorLog errors;
-    RecoverModelFolder(Model() + "/Demo.INI");
+    // As on a share whose file system has no locks: the save's lock on the folder does not tell.
+    const RecoveryReport report = RecoverInterruptedSaves(Model());
+    EXPECT_EQ(report.Done.size(), 0u);
     for (const char* ext : {".INI", ".GA1", ".GLM"}) {
       EXPECT_EQ(dir_.Read(std::string("model/Demo") + ext), "old") << ext << ": the running save was finished for it";
     }
@@ -358,7 +359,7 @@ TEST(SharedFolder, AnotherMembersRecordIsLeftAndTheUsersFilesStayTheirs) {
   const std::string record = SaveFileName("Demo", kRecordMark, dead);
   std::ofstream(club + "/" + staged) << "the other member's";
   std::ofstream(club + "/" + record, std::ios::binary) << EncodeRecord({{false, staged, "Demo.INI"}});
-  const std::string leftover = SaveFileName("Demo.GA1", kTempMark, dead, 0, ".GA1");
+  const std::string leftover = SaveFileName("Demo.GA1", kTempMark, DeadMaker(), 0, ".GA1");
   std::ofstream(club + "/" + leftover) << "the other member's leftover";
   for (const std::string& name : {std::string("Demo.INI"), staged, record, leftover}) {
     ASSERT_EQ(::chown((club + "/" + name).c_str(), kOtherUser, kOtherGroup), 0);
