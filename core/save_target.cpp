@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,7 +116,9 @@ std::optional<SaveTarget> ResolveSaveTarget(const std::string& path, std::string
   const bool root = ::geteuid() == 0;
   const bool owner_kept = root || st.st_uid == ::geteuid();
   const bool group_kept = root || InOwnGroups(st.st_gid);
-  target.InPlace = !(owner_kept && group_kept);
+  // An access list names more users and groups than a new file would be given.
+  const bool access_list = ::getxattr(target.File.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+  target.InPlace = !(owner_kept && group_kept) || access_list;
   return target;
 }
 

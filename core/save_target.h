@@ -7,7 +7,7 @@
 // not write is not saved at all. Everyone who could read or write the file before the save still
 // can afterwards: the file is replaced by a new one (written beside it, renamed over it) where the
 // new one can carry the old owner, group and mode; otherwise (another owner's file that the user may
-// write, a group the user cannot give) its content is overwritten in place.
+// write, a group the user cannot give, an access list) its content is overwritten in place.
 
 #include <sys/stat.h>
 

@@ -1,12 +1,14 @@
 #include "core/file_replacement.h"
 
 #include <grp.h>
+#include <sys/xattr.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -218,6 +220,36 @@ TEST(FileReplacement, NobodyLosesAccessAndAFileTheUserMayNotWriteStaysAsItWas) {
       }
       EXPECT_EQ(Names(folder), std::set<std::string>{"Demo.GA2"}) << label;
     }
+  }
+}
+
+// An access list gives another user access that mode, owner and group do not show: it stays.
+TEST(FileReplacement, AFileWithAnAccessListKeepsIt) {
+  // user::rw-, user:<kOtherUser>:rw-, group::r--, mask::rw-, other::r--
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, kOtherUser}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+  std::string list(4, '\0');
+  list[0] = 2;  // the format's version
+  for (const Entry& e : entries) list.append(reinterpret_cast<const char*>(&e), sizeof e);
+  test::TempFolder dir;
+  for (Kind kind : {Kind::Single, Kind::Staged}) {
+    const std::string file = dir / "Demo.USR";
+    dir.Write("Demo.USR", "old");
+    if (::setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+      GTEST_SKIP() << "the file system of " << dir.Path() << " keeps no access lists: " << std::strerror(errno);
+    }
+    const struct stat before = StatOf(file);
+    ASSERT_TRUE(Save(kind, file, "new"));
+    std::string after(list.size() + 16, '\0');
+    const ssize_t n = ::getxattr(file.c_str(), "system.posix_acl_access", after.data(), after.size());
+    after.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    EXPECT_EQ(after, list) << Name(kind);
+    EXPECT_EQ(StatOf(file).st_ino, before.st_ino) << Name(kind);
+    EXPECT_EQ(dir.Read("Demo.USR"), "new") << Name(kind);
+    fs::remove(file);
   }
 }
 
