@@ -69,17 +69,18 @@ TEST_F(UnusualModelFileWindowTest, ANamedPipeInPlaceOfAModelFileIsReportedAndThe
     window->ShutdownPause = 0ms;
     window->DestroyPause = 0ms;
     window->show();
-    ASSERT_TRUE(WaitUntil([&] { return Log().find(refusal) != std::string::npos && !window->IsBusy(); })) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Log().find(refusal) != std::string::npos && !window->IsBusy(); })) << Log();
     EXPECT_NE(Log().find(c.reported_by + refusal), std::string::npos) << Log();
     if (c.loads) {
       EXPECT_TRUE(dialogs.script.messages.empty());
       EXPECT_EQ(window->ModelName(), "Anlage");
       EXPECT_TRUE(window->Timer1->isActive());
     } else {
-      ASSERT_EQ(dialogs.script.messages.size(), 1u);
-      EXPECT_EQ(dialogs.script.messages[0].rfind("Das Modell konnte nicht geladen werden: ", 0), 0u)
-          << dialogs.script.messages[0];
-      EXPECT_NE(dialogs.script.messages[0].find(refusal), std::string::npos) << dialogs.script.messages[0];
+      EXPECT_EQ(dialogs.script.messages.size(), 1u);
+      for (const std::string& message : dialogs.script.messages) {
+        EXPECT_EQ(message.rfind("Das Modell konnte nicht geladen werden: ", 0), 0u) << message;
+        EXPECT_NE(message.find(refusal), std::string::npos) << message;
+      }
       EXPECT_EQ(window->ModelName(), "");
     }
 

@@ -69,9 +69,13 @@ ChildRead ReadInChild(const std::function<ReadResult()>& read) {
     from_child.Release();
     ::alarm(kHangSeconds);
     CapAddressSpace();
-    const ReadResult result = read();
-    const std::string answer = (result.read ? "1" : "0") + result.error;
-    WriteAllToDescriptor(to_parent.Get(), answer);
+    // Nothing leaves the child but its answer: the test goes on in the parent alone.
+    try {
+      const ReadResult result = read();
+      WriteAllToDescriptor(to_parent.Get(), (result.read ? "1" : "0") + result.error);
+    } catch (const std::exception& e) {
+      WriteAllToDescriptor(to_parent.Get(), std::string("-") + e.what());
+    }
     ::_exit(0);
   }
   to_parent.Close();
@@ -91,6 +95,8 @@ ChildRead ReadInChild(const std::function<ReadResult()>& read) {
                   (WTERMSIG(status) == SIGALRM ? " (the read did not return)" : "");
   } else if (answer.empty()) {
     outcome.how = "ended without an answer, exit status " + std::to_string(WEXITSTATUS(status));
+  } else if (answer[0] == '-') {
+    outcome.how = "the read threw: " + answer.substr(1);
   } else {
     outcome.ended = true;
     outcome.result = {answer[0] == '1', answer.substr(1)};
@@ -179,7 +185,10 @@ TEST_F(UnusualModelFile, EveryReaderRefusesItAtOnceNamingTheFileAndWhatItIs) {
     for (const Reader& reader : kReaders) {
       SCOPED_TRACE(std::string(reader.name) + " on " + c.what);
       const ChildRead outcome = ReadInChild([&] { return reader.read(c.path); });
-      ASSERT_TRUE(outcome.ended) << outcome.how;
+      if (!outcome.ended) {
+        ADD_FAILURE() << outcome.how;
+        continue;
+      }
       EXPECT_FALSE(outcome.result.read);
       EXPECT_EQ(outcome.result.error, "\"" + c.path + "\" " + c.said);
     }
