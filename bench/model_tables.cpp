@@ -7,28 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_folder.h"
 #include "core/track_network.h"
 
 namespace {
 
 using namespace travon;
-
-// A temporary model folder, removed at the end of the run.
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "travon-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using travon::bench::BenchFolder;
 
 // sections track sections and as many points, one path per ten sections with eight points each.
 void FillNetwork(TGleisNetz& net, int sections) {

@@ -10,28 +10,14 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/bench_folder.h"
 #include "core/error_channel.h"
 #include "core/file_replacement.h"
 
 namespace {
 
 using namespace travon;
-
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "travon-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using travon::bench::BenchFolder;
 
 pid_t DeadPid() {
   const pid_t pid = ::fork();

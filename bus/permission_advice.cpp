@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/account_names.h"
+
 namespace travon {
 namespace {
 
@@ -14,22 +16,6 @@ constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
 constexpr mode_t kOthersReadWrite = S_IROTH | S_IWOTH;
 constexpr const char* kTerminalGroup = "tty";  // the group of the users' terminals (/dev/pts/*, /dev/tty1 ...)
-
-std::string UserName(uid_t uid) {
-  passwd entry {};
-  passwd* found = nullptr;
-  std::vector<char> buffer(4096);
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
-  return std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-  group entry {};
-  group* found = nullptr;
-  std::vector<char> buffer(4096);
-  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->gr_name;
-  return std::to_string(gid);
-}
 
 char TypeLetter(mode_t mode) {
   if (S_ISCHR(mode)) return 'c';

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/account_names.h"
+
 namespace travon {
 namespace {
 
@@ -25,11 +27,6 @@ std::string Mode(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode & 07777));
   return text;
-}
-
-std::string UserName(uid_t uid) {
-  const passwd* user = ::getpwuid(uid);
-  return user != nullptr ? user->pw_name : std::to_string(uid);
 }
 
 // What is wrong and what to do about it; empty when nothing is.

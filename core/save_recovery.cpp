@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 
+#include "core/account_names.h"
 #include "core/commit_record.h"
 #include "core/error_channel.h"
 #include "core/file_handles.h"

@@ -1,7 +1,6 @@
 #include "core/save_target.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/account_names.h"
 #include "core/file_handles.h"
 #include "core/file_lookup.h"
 
@@ -60,14 +60,6 @@ std::string ExtensionOf(const std::string& name) {
   const std::string own = NameOf(name);
   const std::size_t dot = own.rfind('.');
   return dot == std::string::npos || dot == 0 ? std::string() : own.substr(dot);
-}
-
-std::string UserName(uid_t uid) {
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(4096);
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
-  return std::to_string(uid);
 }
 
 std::optional<SaveTarget> ResolveSaveTarget(const std::string& path, std::string* error) {

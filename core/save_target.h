@@ -37,7 +37,5 @@ std::string NameOf(const std::string& path);
 bool SyncFolder(const std::string& folder);
 // The extension of a file name, from its last point ("" when there is none).
 std::string ExtensionOf(const std::string& name);
-// The name of a user, or the number when the machine has no name for it.
-std::string UserName(uid_t uid);
 
 }  // namespace travon
