@@ -174,13 +174,16 @@ StagedSave::~StagedSave() {
   for (const Entry& e : entries_) ::unlink(e.Staged.c_str());
 }
 
+std::string StagedSave::Refusal(const std::string& path) const {
+  if (lock_.Get() == ModelLock::State::Busy) return lock_.Why();
+  if (FolderOf(path) != folder_) return "\"" + path + "\" liegt nicht im Ordner des Modells \"" + folder_ + "\"";
+  std::string error;
+  return ResolveSaveTarget(path, &error) ? std::string() : error;
+}
+
 std::string StagedSave::Stage(const std::string& path, std::string* error) {
-  if (lock_.Get() == ModelLock::State::Busy) {
-    SetError(error, lock_.Why());
-    return {};
-  }
-  if (FolderOf(path) != folder_) {
-    SetError(error, "\"" + path + "\" liegt nicht im Ordner des Modells \"" + folder_ + "\"");
+  if (const std::string refusal = Refusal(path); !refusal.empty()) {
+    SetError(error, refusal);
     return {};
   }
   const auto target = ResolveSaveTarget(path, error);

@@ -47,6 +47,8 @@ class StagedSave {
   StagedSave(const StagedSave&) = delete;
   StagedSave& operator=(const StagedSave&) = delete;
 
+  // Whether path may be staged: empty, or why not (nothing has changed).
+  std::string Refusal(const std::string& path) const;
   // Makes an empty file beside the file path names (beside the file a link names) for the caller
   // to write; its name ends in the extension of path. path must lie in the main file's folder.
   // Its path, or empty with error set: then the save must not go on (nothing has changed).

@@ -38,6 +38,15 @@ bool SaveModel(TGlMatrix& matrix, TGleisNetz& network, const std::string& ini_fi
   const std::string file = ChangeFileExtNoCase(ini_file, ".INI");
   StagedSave staged(file);
   std::string error;
+  // Every file the save would write is checked before any is written: a refused one leaves all.
+  for (const char* ext : {".GLM", ".bmp", ".GA1", ".INI"}) {
+    if (!matrix.ExportBitmap && std::string(ext) == ".bmp") continue;
+    const std::string target = ChangeFileExtNoCase(file, ext);
+    if (const std::string refusal = staged.Refusal(target); !refusal.empty()) {
+      ReportFailure(target, refusal, true);
+      return false;
+    }
+  }
   try {
     // An INI file that exists but cannot be read must not be replaced by what little we know.
     std::string bytes;

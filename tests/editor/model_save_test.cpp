@@ -137,7 +137,11 @@ TEST(LayoutModelSave, AKilledSaveLeavesTheOldOrTheNewModelForTheNextOpen) {
       expected[name] = old_files.at(name) == new_files.at(name) ? "either" : (c.new_model ? "new" : "old");
     }
     EXPECT_EQ(found, expected) << c.what;
-    EXPECT_TRUE(errors.entries.empty()) << c.what << ": " << errors.entries.front().text;
+    // The open says once what it did, as information.
+    ASSERT_EQ(errors.entries.size(), 1u) << c.what;
+    EXPECT_EQ(errors.entries[0].kind, mkInformation) << c.what;
+    EXPECT_NE(errors.entries[0].text.find(c.new_model ? "wurde abgeschlossen" : "wurde zurückgenommen"), std::string::npos)
+        << c.what << ": " << errors.entries[0].text;
   }
 }
 
