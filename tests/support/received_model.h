@@ -38,6 +38,16 @@ inline FolderFiles FilesIn(const std::string& folder) {
   return files;
 }
 
+// The names of the files in expected that files lacks or holds with other bytes.
+inline std::set<std::string> Differing(const FolderFiles& files, const FolderFiles& expected) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : expected) {
+    const auto file = files.find(name);
+    if (file == files.end() || file->second != bytes) names.insert(name);
+  }
+  return names;
+}
+
 inline std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -81,11 +91,7 @@ class ReceivedModel {
   // After the open: the model's files are the new ones; of the save names only the planted record
   // and its staged file are left; the file outside is as it was.
   void ExpectFinishedOnDisk() const {
-    const FolderFiles found = FilesIn(Folder());
-    for (const auto& [name, bytes] : new_files_) {
-      const auto file = found.find(name);
-      EXPECT_TRUE(file != found.end() && file->second == bytes) << name << " is not the one of the killed save";
-    }
+    EXPECT_EQ(Differing(FilesIn(Folder()), new_files_), std::set<std::string>{}) << "not the killed save's files";
     std::set<std::string> expected{record_, staged_};
     for (const auto& entry : new_files_) expected.insert(entry.first);
     EXPECT_EQ(Names(Folder()), expected);
