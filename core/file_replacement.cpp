@@ -111,9 +111,9 @@ bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd)>&
   const auto target = ResolveSaveTarget(path, error);
   if (!target) return false;
   const std::string folder = FolderOf(target->File);
-  // What a process that no longer runs left here goes first (its finished save included).
+  // What a process that no longer runs left here goes first (its finished save included; beside
+  // the file a link names too).
   RecoverInterruptedSaves(FolderOf(path));
-  if (FolderOf(path) != folder) RecoverInterruptedSaves(folder);
 
   struct stat like = target->Old;
   if (!attributes_from.empty()) {
@@ -188,10 +188,6 @@ std::string StagedSave::Stage(const std::string& path, std::string* error) {
   }
   const auto target = ResolveSaveTarget(path, error);
   if (!target) return {};
-  if (target->Exists && !target->InPlace && FolderOf(target->File) != folder_) {
-    // A save through a link: what an ended save left beside the file it names goes first.
-    RecoverInterruptedSaves(FolderOf(target->File));
-  }
   std::string staged;
   FileDescriptor fd(CreateBeside(target->File, target->Exists && !target->InPlace ? &target->Old : nullptr, maker_,
                                  staged, ExtensionOf(path)));
