@@ -20,7 +20,7 @@
 
 #include "core/file_replacement.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/other_user.h"
 
 namespace travon {
 namespace {
@@ -76,6 +76,7 @@ Step StepBefore(const std::string& output, const std::string& step_line) {
 class OpenReportConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!folder_.Problem().empty()) GTEST_SKIP() << folder_.Problem();
     for (const char* sub : {"sys", "dev", "run", "prog", "home", "Anlage"}) fs::create_directories(folder_ / sub);
     fs::permissions(folder_ / "run", fs::perms::owner_all);
     folder_.Write("Anlage/M.INI", "[]\r\nVersion=Quarnel 1.1\r\n[Modell]\r\nName=M\r\nCaption=Anlage\r\n");
@@ -97,9 +98,13 @@ class OpenReportConfigTest : public ::testing::Test {
     fs::permissions(model_folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
-  void TearDown() override { fs::permissions(model_folder_, fs::perms::owner_all, fs::perm_options::add); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(model_folder_, fs::perms::owner_all, fs::perm_options::add, ec);
+  }
 
-  test::TempFolder folder_;
+  // Where the window, run as nobody when the test runs as root, reaches it.
+  const test::OtherUserFolder folder_{::getuid() == 0 ? kNobody : ::getuid(), ::getuid() == 0 ? kNobody : ::getgid()};
   const std::string model_folder_ = folder_ / "Anlage";
   const std::string model_ = model_folder_ + "/M.INI";
   test::ChildOptions as_;
