@@ -15,38 +15,24 @@
 #include <gtest/gtest.h>
 
 #include "core/file_replacement.h"
+#include "tests/core/save_fixture.h"
 #include "tests/support/error_log.h"
 #include "tests/support/killed_save.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/other_user.h"
 
 namespace travon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A user no account of the machine has: root opens as this user.
-constexpr uid_t kUser = 5555;
-
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
+using test::Names;
 
 // Runs work as the user who cannot write the read-only folder: the test's own user, or kUser when
 // the test runs as root (root writes any folder). Either way in a child; its exit code.
 int AsOtherUser(const std::function<int()>& work) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)) ::_exit(126);
-    ::_exit(work());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return ::geteuid() == 0 ? test::AsUser({}, work) : test::InChild(work);
 }
 
-bool BecomeOtherUser() { return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0); }
+bool BecomeOtherUser() { return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(test::kUser) == 0 && ::setuid(test::kUser) == 0); }
 
 TEST(UnfinishedRecord, KeepsItsStagedFilesUntilAnOpenCanFinishIt) {
   struct Case {
@@ -60,7 +46,9 @@ TEST(UnfinishedRecord, KeepsItsStagedFilesUntilAnOpenCanFinishIt) {
   };
   const char* const kFiles[] = {"Demo.INI", "Demo.GLM", "Demo.bmp", "Demo.GA1"};
   for (const Case& c : cases) {
-    test::TempFolder dir;
+    // Where kUser reaches it when the test runs as root.
+    const test::OtherUserFolder dir(::geteuid() == 0 ? test::kUser : ::geteuid(), ::geteuid() == 0 ? test::kUser : ::getegid());
+    if (!dir.Problem().empty()) GTEST_SKIP() << dir.Problem();
     const std::string model = dir / "Modell", pictures = dir / "Bilder";
     fs::create_directory(model);
     fs::create_directory(pictures);
@@ -71,8 +59,8 @@ TEST(UnfinishedRecord, KeepsItsStagedFilesUntilAnOpenCanFinishIt) {
     fs::create_symlink("../Bilder/Demo.bmp", model + "/Demo.bmp");
     if (::geteuid() == 0) {
       ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-      for (const std::string& path : {model, pictures, pictures + "/Demo.bmp"}) ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
-      for (const char* name : kFiles) ASSERT_EQ(::lchown((model + "/" + name).c_str(), kUser, kUser), 0);
+      for (const std::string& path : {model, pictures, pictures + "/Demo.bmp"}) ASSERT_EQ(::chown(path.c_str(), test::kUser, test::kUser), 0);
+      for (const char* name : kFiles) ASSERT_EQ(::lchown((model + "/" + name).c_str(), test::kUser, test::kUser), 0);
     }
     // Staged in this order: a file renamed before the one that cannot be, and two after it.
     test::SaveFiles files;
