@@ -76,10 +76,10 @@ int CreateBeside(const std::string& target, const struct stat* like, const SaveM
   return fd.Release();
 }
 
-// True when path names a file that this process staged and has not committed.
-bool IsOwnStagedFile(const std::string& path) {
+// True when path names a file that this process (me) staged and has not committed.
+bool IsOwnStagedFile(const std::string& path, const SaveMaker& me) {
   const auto name = ParseSaveName(NameOf(path), kTempMark);
-  if (!name || name->Suffix.empty() || !(name->Maker == ThisProcess())) return false;
+  if (!name || name->Suffix.empty() || !(name->Maker == me)) return false;
   struct stat st{};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || ::geteuid() == 0);
 }
@@ -102,7 +102,8 @@ bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd)>&
     SetError(error, "Kein Dateiname angegeben");
     return false;
   }
-  if (IsOwnStagedFile(path)) return WriteStagedFile(path, write, error);
+  const SaveMaker me = ThisProcess();
+  if (IsOwnStagedFile(path, me)) return WriteStagedFile(path, write, error);
   const ModelLock lock(FolderOf(path));
   if (lock.Get() == ModelLock::State::Busy) {
     SetError(error, "\"" + path + "\" wird nicht gespeichert: " + lock.Why());
@@ -124,8 +125,7 @@ bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd)>&
   std::string temp;
   // Content overwritten in place is first written where nobody sees it: a failed write changes nothing.
   FileDescriptor fd(target->InPlace ? ::memfd_create("travon-save", MFD_CLOEXEC)
-                                    : CreateBeside(target->File, has_like && like.st_mode ? &like : nullptr,
-                                                   ThisProcess(), temp));
+                                    : CreateBeside(target->File, has_like && like.st_mode ? &like : nullptr, me, temp));
   if (!fd.Valid()) {
     SetError(error, ErrnoText("Fehler beim Schreiben von", path, errno));
     return false;
@@ -174,19 +174,25 @@ StagedSave::~StagedSave() {
   for (const Entry& e : entries_) ::unlink(e.Staged.c_str());
 }
 
+std::optional<SaveTarget> StagedSave::Target(const std::string& path, std::string* error) const {
+  if (lock_.Get() == ModelLock::State::Busy) {
+    SetError(error, lock_.Why());
+    return std::nullopt;
+  }
+  if (FolderOf(path) != folder_) {
+    SetError(error, "\"" + path + "\" liegt nicht im Ordner des Modells \"" + folder_ + "\"");
+    return std::nullopt;
+  }
+  return ResolveSaveTarget(path, error);
+}
+
 std::string StagedSave::Refusal(const std::string& path) const {
-  if (lock_.Get() == ModelLock::State::Busy) return lock_.Why();
-  if (FolderOf(path) != folder_) return "\"" + path + "\" liegt nicht im Ordner des Modells \"" + folder_ + "\"";
   std::string error;
-  return ResolveSaveTarget(path, &error) ? std::string() : error;
+  return Target(path, &error) ? std::string() : error;
 }
 
 std::string StagedSave::Stage(const std::string& path, std::string* error) {
-  if (const std::string refusal = Refusal(path); !refusal.empty()) {
-    SetError(error, refusal);
-    return {};
-  }
-  const auto target = ResolveSaveTarget(path, error);
+  const auto target = Target(path, error);
   if (!target) return {};
   std::string staged;
   FileDescriptor fd(CreateBeside(target->File, target->Exists && !target->InPlace ? &target->Old : nullptr, maker_,

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "core/save_recovery.h"
 
 namespace travon {
+
+struct SaveTarget;
 
 // Replaces the file path names by what write puts on the descriptor (false with errno set on
 // failure). The new file gets the mode, group and owner of attributes_from (default: the file it
@@ -63,6 +66,9 @@ class StagedSave {
   bool Commit(std::string& failed, std::string& error, const Hook& hook = {});
 
  private:
+  // What path's save writes, or nothing with error set (the folder's lock, another folder, a refused file).
+  std::optional<SaveTarget> Target(const std::string& path, std::string* error) const;
+
   struct Entry {
     std::string Staged;
     std::string Target;
