@@ -150,6 +150,16 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
     SetError(error, NotRegularText(path, st.st_mode));
     return false;
   }
+  return ReadOpenFile(fd.Get(), path, bytes, error, limit);
+}
+
+bool ReadOpenFile(int fd, const std::string& path, std::string& bytes, std::string* error, std::uint64_t limit) {
+  bytes.clear();
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    SetError(error, ErrnoText("Fehler beim Lesen von", path, errno));
+    return false;
+  }
   if (static_cast<std::uint64_t>(st.st_size) > limit) {
     SetError(error, TooLargeText(path, static_cast<std::uint64_t>(st.st_size), limit));
     return false;
@@ -159,7 +169,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
   while (true) {
     // A file that grows while it is read is read up to one byte past the limit, no further.
     const std::uint64_t room = limit + 1 - bytes.size();
-    const ssize_t n = ::read(fd.Get(), buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
+    const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetError(error, ErrnoText("Fehler beim Lesen von", path, errno));

@@ -30,6 +30,9 @@ inline constexpr std::uint64_t kBitmapReadLimit = std::uint64_t{512} << 20;
 // and so is a file larger than the limit, before anything is read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr,
                    std::uint64_t limit = kModelTextReadLimit);
+// The rest of a regular file open on fd, at most limit bytes (a larger one is refused, nothing
+// read); path names it in the error.
+bool ReadOpenFile(int fd, const std::string& path, std::string& bytes, std::string* error, std::uint64_t limit);
 // Replaces the file through ReplaceFile (core/file_replacement.h): a temporary file beside the
 // target with its attributes, renamed over it; a failed write leaves the old file untouched.
 // Refuses an empty path.

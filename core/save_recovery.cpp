@@ -212,18 +212,8 @@ class Recovery {
     if (!S_ISREG(st.st_mode)) return "sie ist keine gewöhnliche Datei";
     if (st.st_uid != me_) return "sie gehört dem Benutzer " + UserName(st.st_uid);
     if (st.st_nlink != 1) return "sie hat weitere Namen (feste Verknüpfungen)";
-    if (static_cast<std::size_t>(st.st_size) > kMaxRecordSize) return "sie ist zu groß (" + std::to_string(st.st_size) + " Bytes)";
-    bytes.resize(kMaxRecordSize + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return ErrnoText("sie lässt sich nicht lesen", name, errno);
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got > kMaxRecordSize) return "sie ist zu groß";
-    bytes.resize(got);
+    std::string why;
+    if (!ReadOpenFile(fd.Get(), name, bytes, &why, kMaxRecordSize)) return "sie lässt sich nicht lesen: " + why;
     return {};
   }
 
