@@ -86,11 +86,13 @@ class OpenReportConfigTest : public ::testing::Test {
     if (::getuid() == 0) {
       as_.uid = kNobody;
       as_.gid = kNobody;
+      program_ = folder_.Program(TRAVON_CONFIG_WINDOW_CHILD);
+      ASSERT_FALSE(program_.empty()) << "no copy of " << TRAVON_CONFIG_WINDOW_CHILD << " for uid " << kNobody;
       ASSERT_TRUE(test::HandOver(folder_.Path(), kNobody, kNobody));
-      test::ChildProcess probe(TRAVON_CONFIG_WINDOW_CHILD, {"--help"}, as_);
+      test::ChildProcess probe(program_, {"--help"}, as_);
       const std::optional<int> status = probe.WaitForEnd(kBound);
       if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) >= 126) {
-        GTEST_SKIP() << TRAVON_CONFIG_WINDOW_CHILD << " cannot be run by uid " << kNobody
+        GTEST_SKIP() << program_ << " cannot be run by uid " << kNobody
                      << " (its folders must be open to that user): " << probe.Errors();
       }
     }
@@ -108,11 +110,12 @@ class OpenReportConfigTest : public ::testing::Test {
   const std::string model_folder_ = folder_ / "Anlage";
   const std::string model_ = model_folder_ + "/M.INI";
   test::ChildOptions as_;
+  std::string program_ = TRAVON_CONFIG_WINDOW_CHILD;  // a copy that nobody may run, when the test runs as root
 };
 
 TEST_F(OpenReportConfigTest, WhatTheOpenCouldNotCleanUpIsALogLineNotAMessageBox) {
   const std::vector<std::string> before = Names(model_folder_);
-  test::ChildProcess window(TRAVON_CONFIG_WINDOW_CHILD, {folder_.Path(), model_}, as_);
+  test::ChildProcess window(program_, {folder_.Path(), model_}, as_);
   const std::optional<int> status = window.WaitForEnd(kBound);
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << window.Output() << window.Errors();
 
