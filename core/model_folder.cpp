@@ -36,21 +36,25 @@ bool HasKeys(const TMemIniFile& ini, const std::string& section) { return !ini.R
 
 }  // namespace
 
+void StartModelFile(TMemIniFile& ini, const std::string& folder) {
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw std::runtime_error("\"" + folder + "\": " + ec.message());
+  }
+  WriteRootSection(ini);
+}
+
 void CreateModellFiles(const std::string& folder_arg, const std::string& name_arg) {
   const std::string name = name_arg.empty() ? std::string("Modell1") : name_arg;
   std::string folder = folder_arg.empty() ? AddPathDelim(BesideProgramFolder()) + name : folder_arg;
   if (folder.size() > 1) folder = RemovePathDelim(folder);
   try {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-      std::filesystem::create_directories(folder, ec);
-      if (ec) throw std::runtime_error("\"" + folder + "\": " + ec.message());
-    }
     const std::string file = FindFileNoCase(AddPathDelim(folder) + name + ".INI");
     if (!FileExistsNoCase(file)) {
       TMemIniFile ini;
       ini.Rename(file, false);
-      WriteRootSection(ini);
+      StartModelFile(ini, folder);
       WriteModelSection(ini, folder, name);
       Update(ini);
       return;

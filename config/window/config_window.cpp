@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -169,18 +168,6 @@ std::string PortProblem(const std::string& port, const SerialPortFolders& folder
   if (fd >= 0) ::close(fd);
   if (fd < 0 && !why.empty()) return "Die Schnittstelle " + port + " lässt sich nicht öffnen: " + why + ".";
   return "Die Schnittstelle " + port + " lässt sich nicht öffnen; ein anderes Programm benutzt sie wohl.";
-}
-
-// A model file saved for the first time: its folder and the root section's keys, as any new model
-// file begins.
-void StartModelFile(TMemIniFile& ini, const std::string& folder) {
-  std::error_code ec;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) throw std::runtime_error("\"" + folder + "\": " + ec.message());
-  }
-  ini.WriteString("", "Version", ModelIniVersion);
-  ini.WriteString("", "Autor", ModelIniAutor);
 }
 
 QLabel* PanelLabel(QWidget* parent, int width) {
