@@ -427,7 +427,9 @@ TEST(Leftovers, OnlyThoseOfTheModelsFilesMadeByAnEndedProcessOfThisMachineGo) {
 }
 
 TEST(Leftovers, AFolderTheUserCannotWriteOpensWithAMessage) {
-  OtherUserFolder base(kUser, kUser);
+  // Root writes any folder: the open is then kUser's, in a folder that user reaches.
+  const bool root = ::geteuid() == 0;
+  OtherUserFolder base(root ? kUser : ::geteuid(), root ? kUser : ::getegid());
   if (!base.Problem().empty()) GTEST_SKIP() << base.Problem();
   const std::string dir = base / "model";
   fs::create_directory(dir);
