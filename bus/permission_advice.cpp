@@ -1,8 +1,5 @@
 #include "bus/permission_advice.h"
 
-#include <grp.h>
-#include <pwd.h>
-
 #include <algorithm>
 #include <utility>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "core/runtime_folder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
