@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace travon::test {
 
@@ -90,13 +91,8 @@ class OtherUserFolder {
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // As TempFolder's: a file of the folder written and read whole (by the test's own user).
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(*this / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Write(const std::string& name, const std::string& bytes) const { WriteWhole(*this / name, bytes); }
+  std::string Read(const std::string& name) const { return ReadWhole(*this / name); }
 
   // A child as that user, with this folder for its temporary files.
   ChildOptions Options() const { return {uid_, gid_, {"TMPDIR=" + path_, "TEST_TMPDIR=" + path_}}; }
